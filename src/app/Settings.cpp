@@ -1,0 +1,55 @@
+#include "Settings.h"
+
+#include "workstation/Files.h"
+#include "workstation/ProfileString.h"
+
+namespace {
+
+std::vector<std::string> splitPortList(std::string_view value)
+{
+    std::vector<std::string> ports;
+    constexpr std::string_view blanks = " \t";
+    while (!value.empty()) {
+        const auto comma = value.find(',');
+        auto item = value.substr(0, comma);
+        const auto first = item.find_first_not_of(blanks);
+        if (first != std::string_view::npos) {
+            item = item.substr(first, item.find_last_not_of(blanks) - first + 1);
+            ports.emplace_back(item);
+        }
+        if (comma == std::string_view::npos)
+            break;
+        value.remove_prefix(comma + 1);
+    }
+    return ports;
+}
+
+} // namespace
+
+SettingsLoad LoadSettings(const std::string& path)
+{
+    SettingsLoad result;
+    const auto content = readWholeFile(path);
+    if (!content)
+        return result;
+    if (othersMayAccess(path)) {
+        result.problem = "Файл настроек " + path +
+                         " доступен другим пользователям и не используется, пароли из него не "
+                         "читаются. Закройте доступ командой chmod o-rwx " +
+                         path;
+        return result;
+    }
+
+    Settings& s = result.settings;
+    auto read = [&](std::string_view key, std::string& into) {
+        if (auto value = findProfileString(*content, "Settings", key))
+            into = std::move(*value);
+    };
+    read("DbUser", s.dbUser);
+    read("DbPassword", s.dbPassword);
+    read("KkmPassword", s.kkmPassword);
+    read("AliasFile", s.aliasFile);
+    if (auto ports = findProfileString(*content, "Settings", "SerialPorts"))
+        s.serialPorts = splitPortList(*ports);
+    return result;
+}

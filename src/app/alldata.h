@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What the utility has learnt about the counter, the registrar and the host
+// database during this run. One instance, owned by the main window; the texts
+// are UTF-8.
+struct alldata
+{
+    std::string windowId;     // counter number from koravel.ini, unchanged
+    std::string kkmSerial;    // serial number to bind: detected, or typed at Replace
+    std::string boundSerial;  // serial number bound to the counter now, trimmed
+    bool serialKnown = false; // a REGISTRATOR row had SERIALNO == kkmSerial at the last lookup
+    bool windowKnown = false; // a window row had ID == windowId at the last lookup
+    std::int32_t registratorId = 0; // REGISTRATOR row to bind
+};

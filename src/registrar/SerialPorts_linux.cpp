@@ -1,0 +1,6 @@
+#include "SerialPorts.h"
+
+std::vector<std::string> listSerialPorts()
+{
+    return {}; // TODO
+}

@@ -1,0 +1,87 @@
+#include "MessageBoxes.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace MessageBoxes {
+
+namespace {
+
+const QString kTitle = QStringLiteral("Vendral");
+
+Responder& responder()
+{
+    static Responder current;
+    return current;
+}
+
+bool run(const Box& box)
+{
+    if (responder())
+        return responder()(box);
+
+    QMessageBox dialog;
+    dialog.setWindowTitle(box.title);
+    dialog.setText(box.text);
+    dialog.setTextFormat(Qt::PlainText);
+    switch (box.kind) {
+    case Kind::Message:
+    case Kind::Error:
+    case Kind::Warning: {
+        dialog.setIcon(box.kind == Kind::Error     ? QMessageBox::Critical
+                       : box.kind == Kind::Warning ? QMessageBox::Warning
+                                                   : QMessageBox::NoIcon);
+        QPushButton* ok = dialog.addButton(QMessageBox::Ok);
+        // The modal message's button reads "OK" whatever the language.
+        if (box.kind == Kind::Message)
+            ok->setText(QStringLiteral("OK"));
+        dialog.setDefaultButton(ok);
+        dialog.setEscapeButton(ok);
+        dialog.exec();
+        return true;
+    }
+    case Kind::Question: {
+        dialog.setIcon(QMessageBox::NoIcon);
+        dialog.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        dialog.setDefaultButton(QMessageBox::Yes);
+        return dialog.exec() == QMessageBox::Yes;
+    }
+    }
+    return false;
+}
+
+} // namespace
+
+void setResponder(Responder r)
+{
+    responder() = std::move(r);
+}
+
+QString errorText(const QString& message)
+{
+    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+        return message + QLatin1Char('.');
+    return message;
+}
+
+void ShowMessage(const QString& text)
+{
+    run({Kind::Message, kTitle, text});
+}
+
+void ShowError(const QString& message)
+{
+    run({Kind::Error, kTitle, errorText(message)});
+}
+
+bool AskQuestion(const QString& text, const QString& caption)
+{
+    return run({Kind::Question, caption, text});
+}
+
+void ShowWarning(const QString& text, const QString& caption)
+{
+    run({Kind::Warning, caption, text});
+}
+
+} // namespace MessageBoxes

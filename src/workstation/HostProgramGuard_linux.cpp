@@ -1,0 +1,6 @@
+#include "HostProgramGuard.h"
+
+ProcessSearch findProcess(const std::string&)
+{
+    return ProcessSearch::NotFound; // TODO
+}
