@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The demo: builds Vendral, prepares a demo workstation in demo/workstation
+# (counter 12 bound to an old registrar, a new registrar on the second serial
+# port) and starts Vendral there.
+#
+# With a display the window opens for you: press Заменить. Without one
+# (DISPLAY unset) the demo runs the main road itself on a private X display:
+# a screenshot after start-up, Заменить pressed, the message confirmed.
+# Either way it prints counter 12's binding before and after.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+scripts/install-deps.sh
+cmake -S . -B build -G Ninja >/dev/null
+cmake --build build --parallel "$(nproc)"
+
+ws=$root/demo/workstation
+scripts/make-workstation.sh "$ws" build
+. scripts/lib/hostdb.sh
+echo "Before: $(hostdb_binding "$ws")"
+
+. "$ws/environment"
+status=0
+if [ -n "${DISPLAY:-}" ]; then
+  "$ws/vendral" || status=$?
+else
+  . scripts/lib/xdrive.sh
+  trap xdrive_stop EXIT
+  xdrive_start
+  "$ws/vendral" >"$root/demo/vendral.log" 2>&1 &
+  pid=$!
+  window=$(xdrive_wait_window '^Vendral 1\.0\.0\.1$')
+  sleep 0.5
+  xdrive_screenshot "$window" "$root/demo/started.png"
+  echo "Pressing Заменить"
+  xdrive_click "$window" 140 260
+  box=$(xdrive_wait_window '^Vendral$')
+  xdrive_screenshot "$box" "$root/demo/replaced.png"
+  xdrive_key "$box" Return
+  wait "$pid" || status=$?
+  echo "Screenshots: $root/demo/started.png (after start-up), $root/demo/replaced.png (the message)"
+fi
+
+echo "After:  $(hostdb_binding "$ws")"
+echo "Vendral ended with status $status"
+exit "$status"

@@ -1,0 +1,84 @@
+# Drives a program's windows from outside, as a user would, on a private X
+# display: start the display, wait for a window, click, type, take a picture.
+# Sourced by the demo, the end-to-end tests and the start-up benchmark.
+
+# Starts Xvfb on a free display number and exports DISPLAY; xdrive_stop ends it.
+xdrive_start() {
+  local n
+  for n in $(seq 90 140); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    XDRIVE_XVFB_PID=$!
+    for _ in $(seq 50); do
+      if [ -e "/tmp/.X11-unix/X$n" ]; then
+        export DISPLAY=":$n"
+        return 0
+      fi
+      kill -0 "$XDRIVE_XVFB_PID" 2>/dev/null || break
+      sleep 0.1
+    done
+  done
+  echo "xdrive: no X display could be started" >&2
+  return 1
+}
+
+xdrive_stop() {
+  if [ -n "${XDRIVE_XVFB_PID:-}" ]; then
+    kill "$XDRIVE_XVFB_PID" 2>/dev/null || true
+    wait "$XDRIVE_XVFB_PID" 2>/dev/null || true
+    XDRIVE_XVFB_PID=
+  fi
+}
+
+# Prints the id of the visible window whose title matches the regular
+# expression, waiting up to the given seconds (default 20); fails on time-out.
+xdrive_wait_window() {
+  local pattern=$1 seconds=${2:-20} id
+  for _ in $(seq $((seconds * 10))); do
+    id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | tail -n 1)
+    if [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "xdrive: no window '$pattern' within ${seconds}s" >&2
+  return 1
+}
+
+# Waits until no visible window's title matches.
+xdrive_wait_gone() {
+  local pattern=$1 seconds=${2:-20}
+  for _ in $(seq $((seconds * 10))); do
+    xdotool search --onlyvisible --name "$pattern" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  echo "xdrive: window '$pattern' still there after ${seconds}s" >&2
+  return 1
+}
+
+# Clicks at x, y inside the window (its client area's coordinates).
+xdrive_click() {
+  local window=$1 x=$2 y=$3
+  xdotool mousemove --window "$window" "$x" "$y" click 1
+}
+
+# Presses a key in the window: the pointer rests on it, which gives it the
+# keyboard on a display without a window manager.
+xdrive_key() {
+  local window=$1 key=$2
+  xdotool mousemove --window "$window" 5 5 key "$key"
+}
+
+# Saves a picture of the window as PNG.
+xdrive_screenshot() {
+  local window=$1 file=$2
+  import -window "$window" "$file"
+}
+
+# Counts the pixels of an exact colour (as #RRGGBB) inside a rectangle of a
+# picture: x y width height.
+xdrive_count_colour() {
+  local file=$1 colour=$2 x=$3 y=$4 w=$5 h=$6
+  convert "$file" -crop "${w}x${h}+${x}+${y}" +repage txt:- | grep -ci "$colour" || true
+}
