@@ -21,7 +21,7 @@ mkdir -p "$dir/firebird/lock" "$dir/firebird/tmp"
 dir=$(cd "$dir" && pwd)
 
 cp "$build/src/vendral" "$dir/"
-cp "$build/simulator/libazimuth.so" "$dir/"
+cp "$build/tests/simulator/libazimuth.so" "$dir/"
 
 cat >"$dir/environment" <<ENV
 export FIREBIRD_LOCK='$dir/firebird/lock'
@@ -49,7 +49,7 @@ INI
 cat >"$dir/azimuth-sim.ini" <<INI
 [Registrar]
 Port=ttyS1
-SerialNumber=00107777
+Serial=00107777
 INI
 
 (

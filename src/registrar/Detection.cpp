@@ -1,6 +1,84 @@
 #include "Detection.h"
 
-Detection DetectRegistrar(const std::vector<std::string>&, const std::string&, const std::string&)
+#include "registrar/DriverLibrary.h"
+#include "workstation/CodePage.h"
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+// The driver's entry points, C calling convention.
+extern "C" {
+using OpenDllFunction = int(const char* reserved, const char* password, const char* port, int mode);
+using GetSerialNumFunction = int();
+using GetFldStrFunction = char*(int field, char* buffer);
+}
+
+// The field of GetFldStr that holds the registrar's serial number.
+constexpr int kSerialNumberField = 5;
+
+// The caller's buffer for GetFldStr; the text in it is at most one byte
+// shorter, so that it always ends within the buffer.
+constexpr std::size_t kFieldBufferSize = 111;
+constexpr std::size_t kFieldTextLimit = kFieldBufferSize - 1;
+
+Detection failed(Detection detection, std::string status)
 {
-    return {false, {}, -1, "Библиотека libazimuth.so не найдена!"}; // TODO
+    detection.connected = false;
+    detection.serial.clear();
+    detection.status = std::move(status);
+    return detection;
+}
+
+} // namespace
+
+Detection DetectRegistrar(const std::vector<std::string>& ports, const std::string& exeDir,
+                          const std::string& password)
+{
+    Detection detection;
+    const DriverLibrary driver(exeDir, kDriverLibraryName);
+    if (!driver.isLoaded())
+        return failed(detection, std::string("Библиотека ") + kDriverLibraryName + " не найдена!");
+
+    auto* const openDll = driver.entryPoint<OpenDllFunction>("OpenDLL");
+    if (!openDll)
+        return failed(detection, "Не удалось выполнить OpenDLL!");
+
+    // Port names are passed as the system spells them: Linux device names
+    // are case-sensitive.
+    const std::string passwordText = utf8ToCp1251(password);
+    int answer = -1;
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        const std::string portText = utf8ToCp1251(ports[i]);
+        answer = openDll("", passwordText.c_str(), portText.c_str(), 0);
+        if (answer == 0) {
+            detection.portIndex = static_cast<int>(i);
+            break;
+        }
+    }
+    if (answer != 0)
+        return failed(detection, "Не удалось подключится к ККМ!");
+
+    auto* const getSerialNum = driver.entryPoint<GetSerialNumFunction>("GetSerialNum");
+    if (!getSerialNum)
+        return failed(detection, "Не удалось получить № ККМ! (GetSerialNum)");
+    const int error = getSerialNum();
+    if (error != 0)
+        return failed(detection,
+                      "Не удалось получить № ККМ! (GetSerialNum)" + std::to_string(error));
+
+    // The serial number is read from this buffer whatever pointer the library
+    // returns: only a null one counts, as a failure. The buffer is ours and
+    // goes with this scope; a pointer the library returns is never released.
+    std::array<char, kFieldBufferSize> field{};
+    auto* const getFldStr = driver.entryPoint<GetFldStrFunction>("GetFldStr");
+    if (!getFldStr || !getFldStr(kSerialNumberField, field.data()))
+        return failed(detection, "Не удалось получить № ККМ! (GetFldStr)");
+
+    detection.serial =
+        cp1251ToUtf8(std::string_view(field.data(), ::strnlen(field.data(), kFieldTextLimit)));
+    detection.connected = true;
+    detection.status = "Подключено";
+    return detection;
 }

@@ -7,12 +7,18 @@
 struct Detection
 {
     bool connected = false;
-    std::string serial;  // the registrar's serial number (UTF-8); empty unless connected
-    int portIndex = -1;  // index of the port that answered
-    std::string status;  // the registrar panel's text
+    std::string serial; // the registrar's serial number (UTF-8); empty unless connected
+    int portIndex = -1; // index of the port that answered; -1 when none did
+    std::string status; // the registrar panel's text
 };
 
-// Tries the ports in order through the driver library found in `exeDir` (or
-// the system's library search) and reads the serial number.
+// The driver library's file name, as the messages name it too.
+inline constexpr const char* kDriverLibraryName = "libazimuth.so";
+
+// Finds the registrar: loads the driver library (from `exeDir`, else through
+// the system's library search), tries the ports in order with the access
+// `password` until one answers, and reads the registrar's serial number. The
+// library is unloaded again on every way out. Texts go to and come from the
+// library in Windows-1251; `ports` and `password` are UTF-8.
 Detection DetectRegistrar(const std::vector<std::string>& ports, const std::string& exeDir,
                           const std::string& password);

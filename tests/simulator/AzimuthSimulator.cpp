@@ -1,0 +1,211 @@
+// The registrar simulator: a stand-in for the registrar's driver library,
+// offering its calls as a registrar on one serial port would answer them.
+//
+// It is configured by azimuth-sim.ini beside the library (read again at each
+// OpenDLL, so a test may change it between detections), keys in any section:
+//
+//   Port=ttyS1              the port the registrar answers on; none when absent
+//   Serial=ЗН-0001          its serial number, UTF-8 here, given out in Windows-1251
+//   GetSerialNumResult=0    what GetSerialNum returns once connected
+//   NoAnswerDelayMs=0       how long OpenDLL takes on a port that does not answer
+//   GetFldStrReturns=buffer what GetFldStr returns: buffer (the caller's),
+//                           own (a text of the simulator's own) or null
+//   Log=calls.log           where each call is logged with its arguments
+//                           (relative to the ini file's directory); no log when absent
+//
+// Texts the caller passes are logged decoded from Windows-1251, so a caller
+// that passes another encoding shows up as garbled text in the log.
+//
+// Built in variants, each leaving out one entry point: define
+// AZIMUTH_SIM_WITHOUT_OPENDLL, AZIMUTH_SIM_WITHOUT_GETSERIALNUM or
+// AZIMUTH_SIM_WITHOUT_GETFLDSTR.
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
+#include <fstream>
+#include <iconv.h>
+#include <map>
+#include <string>
+#include <thread>
+
+#define AZIMUTH_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+struct Config
+{
+    std::string port;
+    bool portGiven = false;
+    std::string serial;
+    int getSerialNumResult = 0;
+    int noAnswerDelayMs = 0;
+    std::string getFldStrReturns = "buffer";
+    std::string logPath;
+};
+
+// The registrar's answer to OpenDLL on a port where it does not hang.
+constexpr int kNoAnswer = 1;
+// GetSerialNum and GetFldStr before a successful OpenDLL.
+constexpr int kNotConnected = -1;
+
+Config config;
+bool connected = false;
+
+std::string trim(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+std::string libraryDirectory()
+{
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&libraryDirectory), &info) == 0 || !info.dli_fname)
+        return "./";
+    const std::string path = info.dli_fname;
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}
+
+int toInt(const std::string& text, int fallback)
+{
+    try {
+        return std::stoi(text);
+    } catch (...) {
+        return fallback;
+    }
+}
+
+[[maybe_unused]] Config readConfig()
+{
+    Config read;
+    const std::string directory = libraryDirectory();
+    std::ifstream in(directory + "azimuth-sim.ini");
+    std::string line;
+    while (std::getline(in, line)) {
+        line = trim(line);
+        if (line.empty() || line[0] == ';' || line[0] == '#' || line[0] == '[')
+            continue;
+        const auto equals = line.find('=');
+        if (equals == std::string::npos)
+            continue;
+        const std::string key = trim(line.substr(0, equals));
+        const std::string value = trim(line.substr(equals + 1));
+        if (key == "Port") {
+            read.port = value;
+            read.portGiven = true;
+        } else if (key == "Serial") {
+            read.serial = value;
+        } else if (key == "GetSerialNumResult") {
+            read.getSerialNumResult = toInt(value, 0);
+        } else if (key == "NoAnswerDelayMs") {
+            read.noAnswerDelayMs = toInt(value, 0);
+        } else if (key == "GetFldStrReturns") {
+            read.getFldStrReturns = value;
+        } else if (key == "Log" && !value.empty()) {
+            read.logPath = value.front() == '/' ? value : directory + value;
+        }
+    }
+    return read;
+}
+
+// Converts between code pages with the system's iconv; a byte sequence that
+// does not convert is kept as \xHH.
+std::string convert(const std::string& text, const char* from, const char* to)
+{
+    const iconv_t converter = ::iconv_open(to, from);
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        return text;
+    std::string out;
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
+    while (inLeft > 0) {
+        char chunk[64];
+        char* outPtr = chunk;
+        std::size_t outLeft = sizeof chunk;
+        const std::size_t done = ::iconv(converter, &in, &inLeft, &outPtr, &outLeft);
+        out.append(chunk, static_cast<std::size_t>(outPtr - chunk));
+        if (done == static_cast<std::size_t>(-1) && errno != E2BIG) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(*in));
+            out += escaped;
+            ++in;
+            --inLeft;
+        }
+    }
+    ::iconv_close(converter);
+    return out;
+}
+
+[[maybe_unused]] std::string quoted(const char* text)
+{
+    if (!text)
+        return "null";
+    return "\"" + convert(text, "CP1251", "UTF-8") + "\"";
+}
+
+void log(const std::string& line)
+{
+    if (config.logPath.empty())
+        return;
+    if (std::FILE* file = std::fopen(config.logPath.c_str(), "a")) {
+        std::fputs((line + "\n").c_str(), file);
+        std::fclose(file);
+    }
+}
+
+} // namespace
+
+#ifndef AZIMUTH_SIM_WITHOUT_OPENDLL
+AZIMUTH_EXPORT int OpenDLL(const char* reserved, const char* password, const char* port, int mode)
+{
+    config = readConfig();
+    connected = config.portGiven && port && config.port == port;
+    if (!connected && config.noAnswerDelayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(config.noAnswerDelayMs));
+    const int result = connected ? 0 : kNoAnswer;
+    log("OpenDLL(" + quoted(reserved) + ", " + quoted(password) + ", " + quoted(port) + ", " +
+        std::to_string(mode) + ") = " + std::to_string(result));
+    return result;
+}
+#endif
+
+#ifndef AZIMUTH_SIM_WITHOUT_GETSERIALNUM
+AZIMUTH_EXPORT int GetSerialNum()
+{
+    const int result = connected ? config.getSerialNumResult : kNotConnected;
+    log("GetSerialNum() = " + std::to_string(result));
+    return result;
+}
+#endif
+
+#ifndef AZIMUTH_SIM_WITHOUT_GETFLDSTR
+// Writes the serial number into the caller's 111-byte buffer, as much of it
+// as fits: a number of 111 bytes or more fills the buffer without an end.
+AZIMUTH_EXPORT char* GetFldStr(int field, char* buffer)
+{
+    static char ownText[] = "simulator's own text";
+    char* result = nullptr;
+    if (connected && field == 5 && buffer) {
+        const std::string serial = convert(config.serial, "UTF-8", "CP1251");
+        constexpr std::size_t bufferSize = 111;
+        const std::size_t length = serial.size() < bufferSize ? serial.size() + 1 : bufferSize;
+        std::memcpy(buffer, serial.c_str(), length);
+        if (config.getFldStrReturns == "own")
+            result = ownText;
+        else if (config.getFldStrReturns != "null")
+            result = buffer;
+    }
+    log("GetFldStr(" + std::to_string(field) + ", buffer) = " +
+        (result == buffer ? std::string("buffer")
+         : result         ? std::string("own")
+                          : "null"));
+    return result;
+}
+#endif
