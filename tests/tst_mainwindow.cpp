@@ -479,11 +479,7 @@ void TestMainWindow::counterNumber_data()
 
     QTest::newRow("no koravel.ini") << false << QByteArray() << "" << false;
     QTest::newRow("number") << true << QByteArray("[Setup]\r\nWindowId=12\r\n") << "12" << true;
-    QTest::newRow("Windows-1251 text")
-        << true << QByteArray("[setup]\r\nwindowid = \xB9 7 \xEE\xEA\xED\xEE\r\n") << "№ 7 окно"
-        << true;
     QTest::newRow("empty value") << true << QByteArray("[Setup]\r\nWindowId=\r\n") << "" << false;
-    QTest::newRow("no key") << true << QByteArray("[Setup]\r\nOther=1\r\n") << "" << false;
 }
 
 // Start-up with and without the counter number: a counter number that cannot

@@ -58,6 +58,17 @@ TForm1::TForm1(Workstation ws, QWidget* parent)
     setFont(Artwork::windowFont());
     setWindowIcon(Artwork::windowIcon());
 
+    // Labels take the width of their text, as designed: in a font wider than
+    // the designed one they grow rather than clip. The status panels keep
+    // their size.
+    for (QLabel* label : findChildren<QLabel*>()) {
+        if (label->frameShape() != QFrame::NoFrame)
+            continue;
+        const int needed = label->fontMetrics().horizontalAdvance(label->text());
+        if (needed > label->width())
+            label->resize(needed, label->height());
+    }
+
     // Read-only edits and the port list wear the light 3-D face colour: a shade
     // below the button face, as the system's 3-D light is.
     const QColor light3dFace = palette().color(QPalette::Button).darker(106);
