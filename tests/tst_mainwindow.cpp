@@ -264,6 +264,15 @@ void TestMainWindow::window()
     if (QFile::exists(QStringLiteral("/usr/share/wine/fonts/ms_sans_serif.ttf")))
         QCOMPARE(form.font().family(), QStringLiteral("MS Sans Serif"));
 
+    // The status panels: sunken, left-aligned word-wrapping text, green until set.
+    for (const char* name : {"StaticText1", "StaticText2", "StaticText3"}) {
+        auto* panel = control<QLabel>(form, name);
+        QCOMPARE(panel->frameShadow(), QFrame::Sunken);
+        QVERIFY(panel->wordWrap());
+        QVERIFY(panel->alignment() & Qt::AlignLeft);
+        QCOMPARE(panel->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    }
+
     const QList<QSize> sizes = form.windowIcon().availableSizes();
     for (const int side : {16, 24, 32, 48, 64, 128})
         QVERIFY2(sizes.contains(QSize(side, side)), qPrintable(QString::number(side)));
