@@ -112,6 +112,8 @@ void TForm1::bindHandler(QAbstractButton* button, void (TForm1::*handler)())
             (this->*handler)();
         } catch (const std::exception& e) {
             MessageBoxes::ShowError(QString::fromUtf8(e.what()));
+        } catch (...) {
+            MessageBoxes::ShowError(QString());
         }
     });
 }
