@@ -1,6 +1,10 @@
+#include "TestSupport.h"
+
 #include "workstation/CodePage.h"
 #include "workstation/ProfileString.h"
+#include "workstation/WindowNumber.h"
 
+#include <QDir>
 #include <QTest>
 
 class TestProfileString : public QObject
@@ -10,6 +14,8 @@ class TestProfileString : public QObject
 private slots:
     void find_data();
     void find();
+    void windowNumber_data();
+    void windowNumber();
 };
 
 void TestProfileString::find_data()
@@ -44,6 +50,61 @@ void TestProfileString::find()
     QCOMPARE(result.has_value(), found);
     if (found)
         QCOMPARE(QByteArray::fromStdString(*result), value);
+}
+
+void TestProfileString::windowNumber_data()
+{
+    QTest::addColumn<QString>("where"); // "exe", "cwd" or "none"
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QString>("windowId");
+
+    const QByteArray twelve = "[Setup]\r\nWindowId=12\r\n";
+    QTest::newRow("beside the executable") << "exe"
+                                           << "koravel.ini" << twelve << true << "12";
+    QTest::newRow("only in the current directory")
+        << "cwd"
+        << "koravel.ini" << twelve << false << "unchanged";
+    QTest::newRow("no file") << "none"
+                             << "koravel.ini" << twelve << false << "unchanged";
+    QTest::newRow("name in other letter case") << "exe"
+                                               << "Koravel.INI" << twelve << false << "unchanged";
+    QTest::newRow("Windows-1251 text")
+        << "exe"
+        << "koravel.ini" << QByteArray("[setup]\r\nwindowid = \xB9 7 \xEE\xEA\xED\xEE\r\n") << true
+        << "№ 7 окно";
+    QTest::newRow("no key") << "exe"
+                            << "koravel.ini" << QByteArray("[Setup]\r\nOther=1\r\n") << false << "";
+    QTest::newRow("empty value") << "exe"
+                                 << "koravel.ini" << QByteArray("[Setup]\r\nWindowId=  \r\n")
+                                 << false << "";
+}
+
+// The counter number is read from the executable's directory only, decoded
+// from Windows-1251; a missing file leaves the number as it was.
+void TestProfileString::windowNumber()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, result);
+    QFETCH(QString, windowId);
+
+    TempWorkstation exe;
+    TempWorkstation current;
+    if (where == QLatin1String("exe"))
+        exe.write(fileName, content);
+    else if (where == QLatin1String("cwd"))
+        current.write(fileName, content);
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(current.dir.path()));
+
+    std::string number = "unchanged";
+    const bool read = ReadWindowNumber(exe.workstation.exeDir, number);
+    QVERIFY(QDir::setCurrent(previous));
+    QCOMPARE(read, result);
+    QCOMPARE(QString::fromStdString(number), windowId);
 }
 
 QTEST_GUILESS_MAIN(TestProfileString)

@@ -29,16 +29,20 @@ std::vector<std::string> splitPortList(std::string_view value)
 SettingsLoad LoadSettings(const std::string& path)
 {
     SettingsLoad result;
+    if (!fileExists(path))
+        return result;
+    // The file holds passwords: one that others may read or write is not
+    // trusted, and none of its values is taken.
+    if (othersMayAccess(path)) {
+        result.problem = "Файл настроек " + path +
+                         " доступен другим пользователям и не используется: приняты настройки "
+                         "по умолчанию. Закройте к нему доступ командой «chmod o-rwx " +
+                         path + "»";
+        return result;
+    }
     const auto content = readWholeFile(path);
     if (!content)
         return result;
-    if (othersMayAccess(path)) {
-        result.problem = "Файл настроек " + path +
-                         " доступен другим пользователям и не используется, пароли из него не "
-                         "читаются. Закройте доступ командой chmod o-rwx " +
-                         path;
-        return result;
-    }
 
     Settings& s = result.settings;
     auto read = [&](std::string_view key, std::string& into) {

@@ -33,6 +33,8 @@ bool TForm1::FormCreate()
     } catch (const std::exception& e) {
         // The remaining steps are skipped; the window opens with what was reached.
         MessageBoxes::ShowError(QString::fromUtf8(e.what()));
+    } catch (...) {
+        MessageBoxes::ShowError(QString()); // an error without a message
     }
     return true;
 }

@@ -1,5 +1,4 @@
-#include "app/Settings.h"
-#include "app/Workstation.h"
+#include "app/LoadWorkstation.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Translations.h"
 #include "ui/Unit1.h"
@@ -16,15 +15,7 @@ int main(int argc, char* argv[])
     installTranslations(app);
 
     try {
-        Workstation workstation;
-        workstation.exePath = executablePath();
-        workstation.exeDir = executableDirectory();
-        SettingsLoad settings = LoadSettings(workstation.exeDir + "vendral.ini");
-        if (!settings.problem.empty())
-            MessageBoxes::ShowError(QString::fromStdString(settings.problem));
-        workstation.settings = std::move(settings.settings);
-
-        TForm1 Form1(std::move(workstation));
+        TForm1 Form1(LoadWorkstation(executablePath()));
         if (!Form1.FormCreate())
             return 0; // the host program runs: nothing was touched
         Form1.show();

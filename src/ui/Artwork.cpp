@@ -59,7 +59,9 @@ QFont windowFont()
 QIcon windowIcon()
 {
     QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 128})
+    // The smallest size has its own drawing on the pixel grid, to stay sharp.
+    icon.addPixmap(render(QStringLiteral(":/icons/vendral-16.svg"), 16));
+    for (const int size : {24, 32, 48, 64, 128})
         icon.addPixmap(render(QStringLiteral(":/icons/vendral.svg"), size));
     return icon;
 }

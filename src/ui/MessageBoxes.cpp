@@ -1,5 +1,6 @@
 #include "MessageBoxes.h"
 
+#include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -13,6 +14,15 @@ Responder& responder()
 {
     static Responder current;
     return current;
+}
+
+// The look of a system message box: buttons centred, without pictures.
+void lookLikeSystemBox(QMessageBox& dialog)
+{
+    for (QAbstractButton* button : dialog.buttons())
+        button->setIcon(QIcon());
+    if (auto* buttonBox = dialog.findChild<QDialogButtonBox*>())
+        buttonBox->setCenterButtons(true);
 }
 
 bool run(const Box& box)
@@ -37,6 +47,7 @@ bool run(const Box& box)
             ok->setText(QStringLiteral("OK"));
         dialog.setDefaultButton(ok);
         dialog.setEscapeButton(ok);
+        lookLikeSystemBox(dialog);
         dialog.exec();
         return true;
     }
@@ -44,6 +55,7 @@ bool run(const Box& box)
         dialog.setIcon(QMessageBox::NoIcon);
         dialog.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         dialog.setDefaultButton(QMessageBox::Yes);
+        lookLikeSystemBox(dialog);
         return dialog.exec() == QMessageBox::Yes;
     }
     }

@@ -2,13 +2,13 @@
 
 #include "ui_Unit1.h"
 
+#include "Version.h"
 #include "hostdb/AliasStore.h"
 #include "hostdb/HostDatabase.h"
 #include "registrar/Detection.h"
 #include "registrar/SerialPorts.h"
 #include "ui/Artwork.h"
 #include "ui/MessageBoxes.h"
-#include "Version.h"
 #include "workstation/DesktopShortcut.h"
 #include "workstation/Files.h"
 #include "workstation/HostProgramGuard.h"
@@ -58,12 +58,25 @@ TForm1::TForm1(Workstation ws, QWidget* parent)
     setFont(Artwork::windowFont());
     setWindowIcon(Artwork::windowIcon());
 
-    // Read-only edits and the port list wear the light 3-D face colour.
+    // Labels take the width of their text, as designed: in a font wider than
+    // the designed one they grow rather than clip. The status panels keep
+    // their size.
+    for (QLabel* label : findChildren<QLabel*>()) {
+        if (label->frameShape() != QFrame::NoFrame)
+            continue;
+        const int needed = label->fontMetrics().horizontalAdvance(label->text());
+        if (needed > label->width())
+            label->resize(needed, label->height());
+    }
+
+    // Read-only edits and the port list wear the light 3-D face colour: a shade
+    // below the button face, as the system's 3-D light is.
+    const QColor light3dFace = palette().color(QPalette::Button).darker(106);
     for (QWidget* w : {static_cast<QWidget*>(ui->Edit3), static_cast<QWidget*>(ui->Edit1),
                        static_cast<QWidget*>(ui->Edit4), static_cast<QWidget*>(ui->ComboBox1)}) {
         QPalette p = w->palette();
-        p.setColor(QPalette::Base, p.color(QPalette::Midlight));
-        p.setColor(QPalette::Button, p.color(QPalette::Midlight));
+        p.setColor(QPalette::Base, light3dFace);
+        p.setColor(QPalette::Button, light3dFace);
         w->setPalette(p);
     }
     for (QLabel* panel : {ui->StaticText1, ui->StaticText2, ui->StaticText3}) {
@@ -99,6 +112,8 @@ void TForm1::bindHandler(QAbstractButton* button, void (TForm1::*handler)())
             (this->*handler)();
         } catch (const std::exception& e) {
             MessageBoxes::ShowError(QString::fromUtf8(e.what()));
+        } catch (...) {
+            MessageBoxes::ShowError(QString());
         }
     });
 }
@@ -144,8 +159,7 @@ void TForm1::OfferDesktopShortcut()
     if (!MessageBoxes::AskQuestion(QStringLiteral("Создать ярлык на рабочем столе?"),
                                    QStringLiteral("Ярлык")))
         return;
-    writeLauncher(launcher, workstation.exePath, workstation.exeDir,
-                  Artwork::writeLauncherIcon());
+    writeLauncher(launcher, workstation.exePath, workstation.exeDir, Artwork::writeLauncherIcon());
 }
 
 bool TForm1::IsProcessRunning(const std::string& name)

@@ -7,7 +7,8 @@
 
 bool fileExists(const std::string& path)
 {
-    struct stat st{};
+    struct stat st
+    {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -27,7 +28,8 @@ std::optional<std::string> readWholeFile(const std::string& path)
 
 bool othersMayAccess(const std::string& path)
 {
-    struct stat st{};
+    struct stat st
+    {};
     return ::stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IROTH | S_IWOTH)) != 0;
 }
 

@@ -19,7 +19,9 @@ std::string_view trim(std::string_view s)
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+    auto lower = [](char c) {
+        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    };
     return std::ranges::equal(a, b, [&](char x, char y) { return lower(x) == lower(y); });
 }
 
@@ -47,7 +49,8 @@ std::optional<std::string> findProfileString(std::string_view text, std::string_
 
         if (line.starts_with('[')) {
             const auto close = line.find(']');
-            const auto name = line.substr(1, close == std::string_view::npos ? line.npos : close - 1);
+            const auto name =
+                line.substr(1, close == std::string_view::npos ? line.npos : close - 1);
             inSection = equalsIgnoringCase(trim(name), section);
             continue;
         }

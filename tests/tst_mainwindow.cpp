@@ -1,0 +1,545 @@
+// The main window as the user meets it: its controls, the message boxes and
+// the start-up sequence, on the real window.
+
+#include "TestSupport.h"
+
+#include "ui/Artwork.h"
+#include "ui/MessageBoxes.h"
+#include "ui/Translations.h"
+#include "ui/Unit1.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
+
+#include <functional>
+
+namespace {
+
+template <typename T = QWidget> T* control(const TForm1& form, const char* name)
+{
+    auto* w = form.findChild<T*>(QString::fromLatin1(name));
+    if (!w)
+        qFatal("no control %s", name);
+    return w;
+}
+
+int frameWidth(const QWidget* w)
+{
+    return w->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, w) + 1;
+}
+
+// Counts the pixels of the widget's picture on screen that are near `colour`.
+int pixelsOfColour(QWidget* widget, const QColor& colour)
+{
+    const QImage image = widget->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (qAbs(c.red() - colour.red()) < 40 && qAbs(c.green() - colour.green()) < 40 &&
+                qAbs(c.blue() - colour.blue()) < 40)
+                ++count;
+        }
+    return count;
+}
+
+// What a real message box showed before it was answered with a key.
+struct SeenBox
+{
+    bool shown = false;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+    QString defaultButton;
+    bool buttonPictures = false;
+    bool centredOnScreen = false;
+};
+
+// Waits for the next modal box, notes what it shows, and presses `key` on it
+// as the user would. A box that the key does not close is closed after a few
+// seconds, so that a fault fails the test instead of hanging it.
+class KeyAnswer : public QObject
+{
+public:
+    explicit KeyAnswer(int key) : key(key)
+    {
+        connect(&poll, &QTimer::timeout, this, [this] { look(); });
+        poll.start(20);
+    }
+
+    SeenBox seen;
+
+private:
+    void look()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (!seen.shown) {
+            seen.shown = true;
+            seen.title = box->windowTitle();
+            seen.text = box->text();
+            seen.icon = box->icon();
+            for (QAbstractButton* b : box->buttons()) {
+                seen.buttons << QString(b->text()).remove(QLatin1Char('&'));
+                seen.buttonPictures = seen.buttonPictures || !b->icon().isNull();
+            }
+            if (box->defaultButton())
+                seen.defaultButton = box->defaultButton()->text().remove(QLatin1Char('&'));
+            const QPoint offset =
+                box->frameGeometry().center() - box->screen()->geometry().center();
+            seen.centredOnScreen = offset.manhattanLength() <= 4;
+            QWidget* target = box->focusWidget() ? box->focusWidget() : box;
+            QTest::keyClick(target, Qt::Key(key));
+            giveUp.start();
+            return;
+        }
+        if (giveUp.hasExpired(3000))
+            box->reject();
+    }
+
+    int key;
+    QTimer poll;
+    QElapsedTimer giveUp;
+};
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void controls_data();
+    void controls();
+    void window();
+    void tabOrder();
+    void readOnlyEdits();
+    void edit4Hint();
+    void statusTextsFit_data();
+    void statusTextsFit();
+
+    void errorFullStop_data();
+    void errorFullStop();
+    void boxes_data();
+    void boxes();
+
+    void counterNumber_data();
+    void counterNumber();
+    void panelColourOnScreen();
+};
+
+void TestMainWindow::initTestCase()
+{
+    // The question box's buttons in the workstation's language.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    installTranslations(*qApp);
+}
+
+void TestMainWindow::controls_data()
+{
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("parentName");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<bool>("picture");
+
+    auto row = [](const char* name, const char* cls, const char* parent, QRect r, const char* text,
+                  bool readOnly = false, bool picture = false) {
+        QTest::newRow(name) << QString::fromLatin1(cls) << QString::fromLatin1(parent) << r
+                            << QString::fromUtf8(text) << readOnly << picture;
+    };
+    row("GroupBox1", "QGroupBox", "Form1", {2, 0, 271, 81}, "Подключение к БД Koravel");
+    row("Label4", "QLabel", "GroupBox1", {8, 16, 98, 13}, "Путь к БД Koravel:");
+    row("Edit3", "QLineEdit", "GroupBox1", {8, 29, 257, 21}, "", true);
+    row("Label5", "QLabel", "GroupBox1", {8, 56, 34, 13}, "Статус");
+    row("StaticText1", "QLabel", "GroupBox1", {48, 53, 193, 22}, "");
+    row("SpeedButton3", "QToolButton", "GroupBox1", {243, 52, 23, 22}, "", false, true);
+    row("GroupBox2", "QGroupBox", "Form1", {2, 80, 271, 87}, "Подключение к ККМ");
+    row("Label1", "QLabel", "GroupBox2", {9, 23, 47, 13}, "Com порт");
+    row("ComboBox1", "QComboBox", "GroupBox2", {64, 20, 65, 21}, "Com1");
+    row("Label2", "QLabel", "GroupBox2", {148, 23, 37, 13}, "ККМ №");
+    row("Edit2", "QLineEdit", "GroupBox2", {189, 20, 76, 21}, "", false);
+    row("Label6", "QLabel", "GroupBox2", {8, 48, 34, 13}, "Статус");
+    row("StaticText2", "QLabel", "GroupBox2", {49, 48, 193, 35}, "StaticText1");
+    row("SpeedButton4", "QToolButton", "GroupBox2", {243, 47, 23, 22}, "", false, true);
+    row("GroupBox3", "QGroupBox", "Form1", {3, 167, 270, 80}, "Параметры окна");
+    row("Label3", "QLabel", "GroupBox3", {6, 22, 43, 13}, "Окно №:");
+    row("Edit1", "QLineEdit", "GroupBox3", {50, 18, 65, 21}, "", true);
+    row("Label7", "QLabel", "GroupBox3", {116, 21, 62, 13}, "Тек. № ККМ");
+    row("Edit4", "QLineEdit", "GroupBox3", {182, 18, 82, 21}, "", true);
+    row("Label8", "QLabel", "GroupBox3", {8, 48, 34, 13}, "Статус");
+    row("StaticText3", "QLabel", "GroupBox3", {49, 48, 216, 20}, "");
+    row("BitBtn1", "QPushButton", "Form1", {96, 248, 89, 25}, "Заменить", false, true);
+    row("BitBtn2", "QPushButton", "Form1", {190, 248, 82, 25}, "Закрыть", false, true);
+}
+
+// Every control at its place with its text, and the text fits it in the
+// window's font.
+void TestMainWindow::controls()
+{
+    QFETCH(QString, className);
+    QFETCH(QString, parentName);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    QFETCH(bool, readOnly);
+    QFETCH(bool, picture);
+
+    TempWorkstation ws;
+    TForm1 form(ws.workstation);
+    auto* w = form.findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(w);
+    QCOMPARE(QString::fromLatin1(w->metaObject()->className()), className);
+    QCOMPARE(w->parentWidget()->objectName(), parentName);
+    QCOMPARE(w->geometry(), geometry);
+    QVERIFY(w->isEnabled());
+    QCOMPARE(w->font().family(), Artwork::windowFont().family());
+    QCOMPARE(w->font().pointSize(), 8);
+
+    const QFontMetrics fm(w->font());
+    QString shown;
+    QRect room = w->contentsRect();
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        shown = label->text();
+        const QRect needed =
+            fm.boundingRect(room, int(label->alignment()) | Qt::TextWordWrap, shown);
+        QVERIFY2(room.contains(needed),
+                 qPrintable(
+                     QStringLiteral("text needs %1×%2").arg(needed.width()).arg(needed.height())));
+    } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        shown = edit->text();
+        QCOMPARE(edit->isReadOnly(), readOnly);
+        QVERIFY(fm.height() + 2 * frameWidth(w) <= geometry.height());
+    } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
+        shown = box->title();
+        QVERIFY(fm.horizontalAdvance(shown) + 16 <= geometry.width());
+    } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        shown = items.join(QLatin1Char(','));
+        QVERIFY(!combo->isEditable());
+        QVERIFY(fm.height() + 2 * frameWidth(w) <= geometry.height());
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        shown = button->text();
+        QCOMPARE(!button->icon().isNull(), picture);
+        // Picture and text side by side inside the button's frame.
+        const int needed = button->iconSize().width() + (shown.isEmpty() ? 0 : 4) +
+                           fm.horizontalAdvance(shown) + 2 * frameWidth(w);
+        QVERIFY2(needed <= geometry.width(), qPrintable(QStringLiteral("needs %1").arg(needed)));
+        QVERIFY(qMax(button->iconSize().height(), fm.height()) + 2 * frameWidth(w) <=
+                geometry.height());
+    }
+    QCOMPARE(shown, text);
+}
+
+void TestMainWindow::window()
+{
+    TempWorkstation ws;
+    TForm1 form(ws.workstation);
+    QCOMPARE(form.objectName(), QStringLiteral("Form1"));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Vendral"));
+    QCOMPARE(form.minimumSize(), QSize(275, 276));
+    QCOMPARE(form.maximumSize(), QSize(275, 276));
+    const Qt::WindowFlags flags = form.windowFlags();
+    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(form.font().pointSize(), 8);
+    if (QFile::exists(QStringLiteral("/usr/share/wine/fonts/ms_sans_serif.ttf")))
+        QCOMPARE(form.font().family(), QStringLiteral("MS Sans Serif"));
+
+    // The status panels: sunken, left-aligned word-wrapping text, green until set.
+    for (const char* name : {"StaticText1", "StaticText2", "StaticText3"}) {
+        auto* panel = control<QLabel>(form, name);
+        QCOMPARE(panel->frameShadow(), QFrame::Sunken);
+        QVERIFY(panel->wordWrap());
+        QVERIFY(panel->alignment() & Qt::AlignLeft);
+        QCOMPARE(panel->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    }
+
+    const QList<QSize> sizes = form.windowIcon().availableSizes();
+    for (const int side : {16, 24, 32, 48, 64, 128})
+        QVERIFY2(sizes.contains(QSize(side, side)), qPrintable(QString::number(side)));
+
+    // The read-only edits wear a face a shade off the window's; the typed one is white.
+    const QColor face = control(form, "Edit1")->palette().color(QPalette::Base);
+    QVERIFY(face != control(form, "Edit2")->palette().color(QPalette::Base));
+    QVERIFY(face.lightness() > 200);
+}
+
+void TestMainWindow::tabOrder()
+{
+    TempWorkstation ws;
+    TForm1 form(ws.workstation);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    control(form, "Edit3")->setFocus();
+
+    QStringList chain;
+    for (int i = 0; i < 8; ++i) {
+        chain << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(chain, QStringList({"Edit3", "ComboBox1", "Edit2", "Edit1", "Edit4", "BitBtn1",
+                                 "BitBtn2", "Edit3"}));
+}
+
+// The read-only edits let the user select and copy their text, not change it.
+void TestMainWindow::readOnlyEdits()
+{
+    TempWorkstation ws;
+    TForm1 form(ws.workstation);
+    for (const char* name : {"Edit1", "Edit3", "Edit4"}) {
+        auto* edit = control<QLineEdit>(form, name);
+        edit->setText(QStringLiteral("12"));
+        QTest::keyClicks(edit, QStringLiteral("34"));
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QCOMPARE(edit->text(), QStringLiteral("12"));
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(edit->selectedText(), QStringLiteral("12"));
+    }
+    auto* typed = control<QLineEdit>(form, "Edit2");
+    QTest::keyClicks(typed, QStringLiteral("0012345"));
+    QCOMPARE(typed->text(), QStringLiteral("0012345"));
+}
+
+void TestMainWindow::edit4Hint()
+{
+    TempWorkstation ws;
+    TForm1 form(ws.workstation);
+    auto* edit = control(form, "Edit4");
+    QCOMPARE(edit->toolTip(), QStringLiteral("Текущий номер ККМ привязанный к окну"));
+    QCOMPARE(edit->toolTipDuration(), 2500);
+    QCOMPARE(edit->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, edit), 500);
+
+    // The pointer resting on the edit brings the hint up.
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTest::mouseMove(edit, edit->rect().center());
+    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 2000);
+    QCOMPARE(QToolTip::text(), edit->toolTip());
+}
+
+void TestMainWindow::statusTextsFit_data()
+{
+    QTest::addColumn<QString>("panel");
+    QTest::addColumn<QString>("text");
+    for (const char* text : {"Псевдоним koraveldb не найден.", "Подключено", "Нет подключения",
+                             "Не удалось сменить ККМ "})
+        QTest::newRow(text) << QStringLiteral("StaticText1") << QString::fromUtf8(text);
+    for (const char* text :
+         {"Библиотека libazimuth.so не найдена!", "Не удалось выполнить OpenDLL!",
+          "Не удалось подключится к ККМ!", "Не удалось получить № ККМ! (GetFldStr)",
+          "Не удалось получить № ККМ! (GetSerialNum)", "Подключено"})
+        QTest::newRow(text) << QStringLiteral("StaticText2") << QString::fromUtf8(text);
+    QTest::newRow("window number")
+        << QStringLiteral("StaticText3") << QStringLiteral("Не удалось получить № окна.");
+}
+
+// Every status text fits its panel unclipped: one line, two for the registrar.
+void TestMainWindow::statusTextsFit()
+{
+    QFETCH(QString, panel);
+    QFETCH(QString, text);
+    TempWorkstation ws;
+    TForm1 form(ws.workstation);
+    auto* label = form.findChild<QLabel*>(panel);
+    const QRect room = label->contentsRect();
+    const QRect needed = QFontMetrics(label->font())
+                             .boundingRect(room, int(label->alignment()) | Qt::TextWordWrap, text);
+    QVERIFY2(room.contains(needed),
+             qPrintable(QStringLiteral("needs %1×%2").arg(needed.width()).arg(needed.height())));
+}
+
+void TestMainWindow::errorFullStop_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("letter") << "Нет связи"
+                            << "Нет связи.";
+    QTest::newRow("digit") << "Code 5"
+                           << "Code 5.";
+    QTest::newRow("slash") << "path/"
+                           << "path/.";
+    QTest::newRow("full stop") << "Done."
+                               << "Done.";
+    QTest::newRow("exclamation") << "Stop!"
+                                 << "Stop!";
+    QTest::newRow("comma") << "a,"
+                           << "a,";
+    QTest::newRow("parenthesis") << "f(x)"
+                                 << "f(x)";
+    QTest::newRow("hyphen") << "a-"
+                            << "a-";
+    QTest::newRow("blank") << "end "
+                           << "end ";
+}
+
+void TestMainWindow::errorFullStop()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    BoxRecorder boxes;
+    MessageBoxes::ShowError(message);
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.boxes[0].kind, MessageBoxes::Kind::Error);
+    QCOMPARE(boxes.boxes[0].title, QStringLiteral("Vendral"));
+    QCOMPARE(boxes.boxes[0].text, shown);
+}
+
+void TestMainWindow::boxes_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<QString>("defaultButton");
+    QTest::addColumn<bool>("answer");
+
+    const int message = int(MessageBoxes::Kind::Message);
+    const int error = int(MessageBoxes::Kind::Error);
+    const int question = int(MessageBoxes::Kind::Question);
+    QTest::newRow("message, Enter")
+        << message << int(Qt::Key_Return) << "Vendral" << int(QMessageBox::NoIcon)
+        << QStringList{"OK"} << "OK" << true;
+    QTest::newRow("message, Esc") << message << int(Qt::Key_Escape) << "Vendral"
+                                  << int(QMessageBox::NoIcon) << QStringList{"OK"} << "OK" << true;
+    QTest::newRow("error, Enter") << error << int(Qt::Key_Return) << "Vendral"
+                                  << int(QMessageBox::Critical) << QStringList() << "" << true;
+    QTest::newRow("question, Enter is Yes")
+        << question << int(Qt::Key_Return) << "Ярлык" << int(QMessageBox::NoIcon)
+        << QStringList{"Да", "Нет"} << "Да" << true;
+    QTest::newRow("question, Esc is No")
+        << question << int(Qt::Key_Escape) << "Ярлык" << int(QMessageBox::NoIcon)
+        << QStringList{"Да", "Нет"} << "Да" << false;
+}
+
+// The real boxes, answered by a key as the user would.
+void TestMainWindow::boxes()
+{
+    QFETCH(int, kind);
+    QFETCH(int, key);
+    QFETCH(QString, title);
+    QFETCH(int, icon);
+    QFETCH(QStringList, buttons);
+    QFETCH(QString, defaultButton);
+    QFETCH(bool, answer);
+
+    const QString text = QStringLiteral("Не найден псевданим BD KoravelDB.");
+    KeyAnswer user(key);
+    bool answered = false;
+    switch (MessageBoxes::Kind(kind)) {
+    case MessageBoxes::Kind::Message:
+        MessageBoxes::ShowMessage(text);
+        answered = true;
+        break;
+    case MessageBoxes::Kind::Error:
+        MessageBoxes::ShowError(text);
+        answered = true;
+        break;
+    case MessageBoxes::Kind::Question:
+        answered = MessageBoxes::AskQuestion(text, title);
+        break;
+    default:
+        QFAIL("no such box");
+    }
+    const SeenBox& seen = user.seen;
+    QVERIFY(seen.shown);
+    QCOMPARE(seen.title, title);
+    QCOMPARE(seen.text, text);
+    QCOMPARE(int(seen.icon), icon);
+    if (buttons.isEmpty())
+        QCOMPARE(seen.buttons.size(), 1);
+    else
+        QCOMPARE(seen.buttons, buttons);
+    if (!defaultButton.isEmpty())
+        QCOMPARE(seen.defaultButton, defaultButton);
+    QVERIFY(!seen.buttonPictures);
+    QVERIFY(seen.centredOnScreen);
+    QCOMPARE(answered, answer);
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestMainWindow::counterNumber_data()
+{
+    QTest::addColumn<bool>("fileThere");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("windowId");
+    QTest::addColumn<bool>("found");
+
+    QTest::newRow("no koravel.ini") << false << QByteArray() << "" << false;
+    QTest::newRow("number") << true << QByteArray("[Setup]\r\nWindowId=12\r\n") << "12" << true;
+    QTest::newRow("empty value") << true << QByteArray("[Setup]\r\nWindowId=\r\n") << "" << false;
+}
+
+// Start-up with and without the counter number: a counter number that cannot
+// be read disables Replace and turns the counter panel red.
+void TestMainWindow::counterNumber()
+{
+    QFETCH(bool, fileThere);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, windowId);
+    QFETCH(bool, found);
+
+    TempWorkstation ws;
+    if (fileThere)
+        ws.write(QStringLiteral("koravel.ini"), content);
+    BoxRecorder boxes;
+    TForm1 form(ws.workstation);
+    QVERIFY(form.FormCreate());
+
+    QCOMPARE(QString::fromStdString(form.state()->windowId), windowId);
+    QCOMPARE(control<QLineEdit>(form, "Edit1")->text(), windowId);
+    auto* panel = control<QLabel>(form, "StaticText3");
+    if (found) {
+        QCOMPARE(panel->text(), QString());
+    } else {
+        QVERIFY(!control(form, "BitBtn1")->isEnabled());
+        QCOMPARE(panel->text(), QStringLiteral("Не удалось получить № окна."));
+        QCOMPARE(panel->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    }
+    // The other steps ran: the registrar panel got its text.
+    QVERIFY(control<QLabel>(form, "StaticText2")->text() != QStringLiteral("StaticText1"));
+    QVERIFY(form.windowTitle().startsWith(QStringLiteral("Vendral 1.0.0.1")));
+}
+
+// What the panel shows: its design text in green, then the detection's outcome
+// in red, never one in the other's colour.
+void TestMainWindow::panelColourOnScreen()
+{
+    TempWorkstation ws;
+    BoxRecorder boxes;
+    TForm1 form(ws.workstation);
+    auto* panel = control<QLabel>(form, "StaticText2");
+    const QColor green(0, 128, 0);
+    const QColor red(255, 0, 0);
+    QVERIFY(pixelsOfColour(panel, green) > 10);
+    QCOMPARE(pixelsOfColour(panel, red), 0);
+
+    QVERIFY(form.FormCreate()); // no registrar to be found
+    QVERIFY(!panel->text().isEmpty() && panel->text() != QStringLiteral("StaticText1"));
+    QVERIFY(pixelsOfColour(panel, red) > 10);
+    QCOMPARE(pixelsOfColour(panel, green), 0);
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

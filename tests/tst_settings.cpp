@@ -1,0 +1,189 @@
+// The settings file vendral.ini beside the executable, and the rule for one
+// that others may read or write.
+
+#include "TestSupport.h"
+
+#include "app/LoadWorkstation.h"
+#include "ui/Unit1.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QByteArray kPassword = "Geheim-4711";
+
+QByteArray fullSettings()
+{
+    return "[Settings]\n"
+           "DbUser = KASSIR\n"
+           "DbPassword = " +
+           kPassword +
+           "\n"
+           "KkmPassword=0030\n"
+           "AliasFile=/srv/koravel/aliases.ini\n"
+           "SerialPorts = ttyS0 , ttyUSB0,, \n";
+}
+
+// Everything Qt was told to print while it lives.
+class PrintedMessages
+{
+public:
+    PrintedMessages() { previous = qInstallMessageHandler(&PrintedMessages::note); }
+    ~PrintedMessages() { qInstallMessageHandler(previous); }
+    static QStringList& all()
+    {
+        static QStringList messages;
+        return messages;
+    }
+
+private:
+    static void note(QtMsgType, const QMessageLogContext&, const QString& text) { all() << text; }
+    QtMessageHandler previous;
+};
+
+// All the texts the window shows.
+QStringList windowTexts(const QWidget& form)
+{
+    QStringList texts{form.windowTitle()};
+    for (const QWidget* w : form.findChildren<QWidget*>()) {
+        texts << w->toolTip();
+        if (auto* label = qobject_cast<const QLabel*>(w))
+            texts << label->text();
+        else if (auto* edit = qobject_cast<const QLineEdit*>(w))
+            texts << edit->text();
+        else if (auto* button = qobject_cast<const QAbstractButton*>(w))
+            texts << button->text();
+        else if (auto* box = qobject_cast<const QGroupBox*>(w))
+            texts << box->title();
+        else if (auto* combo = qobject_cast<const QComboBox*>(w))
+            for (int i = 0; i < combo->count(); ++i)
+                texts << combo->itemText(i);
+    }
+    return texts;
+}
+
+} // namespace
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void read_data();
+    void read();
+    void othersMayAccess_data();
+    void othersMayAccess();
+};
+
+void TestSettings::read_data()
+{
+    QTest::addColumn<QByteArray>("content"); // empty: no file
+    QTest::addColumn<QString>("dbUser");
+    QTest::addColumn<QString>("dbPassword");
+    QTest::addColumn<QString>("kkmPassword");
+    QTest::addColumn<QString>("aliasFile");
+    QTest::addColumn<bool>("portsGiven");
+    QTest::addColumn<QStringList>("ports");
+
+    QTest::newRow("no file") << QByteArray() << "SYSDBA"
+                             << ""
+                             << ""
+                             << "/etc/koravel/aliases.ini" << false << QStringList();
+    QTest::newRow("every key") << fullSettings() << "KASSIR" << QString::fromLatin1(kPassword)
+                               << "0030"
+                               << "/srv/koravel/aliases.ini" << true
+                               << QStringList{"ttyS0", "ttyUSB0"};
+    QTest::newRow("empty port list") << QByteArray("[settings]\nserialports=\n") << "SYSDBA"
+                                     << ""
+                                     << ""
+                                     << "/etc/koravel/aliases.ini" << true << QStringList();
+    QTest::newRow("other section") << QByteArray("[Other]\nDbUser=X\n") << "SYSDBA"
+                                   << ""
+                                   << ""
+                                   << "/etc/koravel/aliases.ini" << false << QStringList();
+}
+
+void TestSettings::read()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, dbUser);
+    QFETCH(QString, dbPassword);
+    QFETCH(QString, kkmPassword);
+    QFETCH(QString, aliasFile);
+    QFETCH(bool, portsGiven);
+    QFETCH(QStringList, ports);
+
+    TempWorkstation ws;
+    if (!content.isEmpty()) {
+        ws.write(QStringLiteral("vendral.ini"), content);
+        QVERIFY(::chmod(ws.path(QStringLiteral("vendral.ini")).toLocal8Bit(), 0600) == 0);
+    }
+    BoxRecorder boxes;
+    const Workstation w = LoadWorkstation(ws.workstation.exePath);
+    QCOMPARE(boxes.boxes.size(), 0);
+    QCOMPARE(w.exeDir, ws.workstation.exeDir);
+    const Settings& s = w.settings;
+    QCOMPARE(QString::fromStdString(s.dbUser), dbUser);
+    QCOMPARE(QString::fromStdString(s.dbPassword), dbPassword);
+    QCOMPARE(QString::fromStdString(s.kkmPassword), kkmPassword);
+    QCOMPARE(QString::fromStdString(s.aliasFile), aliasFile);
+    QCOMPARE(s.serialPorts.has_value(), portsGiven);
+    if (portsGiven) {
+        QStringList got;
+        for (const auto& port : *s.serialPorts)
+            got << QString::fromStdString(port);
+        QCOMPARE(got, ports);
+    }
+}
+
+void TestSettings::othersMayAccess_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("others read") << 0644;
+    QTest::newRow("others write") << 0602;
+    QTest::newRow("others read and write") << 0666;
+}
+
+// A settings file that others may read or write is not used, is reported once,
+// and its password appears nowhere: not in the box, the window or the output.
+void TestSettings::othersMayAccess()
+{
+    QFETCH(int, mode);
+    TempWorkstation ws;
+    const QString file = ws.path(QStringLiteral("vendral.ini"));
+    ws.write(QStringLiteral("vendral.ini"), fullSettings());
+    QVERIFY(::chmod(file.toLocal8Bit(), mode_t(mode)) == 0);
+
+    PrintedMessages printed;
+    BoxRecorder boxes;
+    Workstation w = LoadWorkstation(ws.workstation.exePath);
+    QCOMPARE(boxes.boxes.size(), 1);
+    const MessageBoxes::Box& box = boxes.boxes.first();
+    QCOMPARE(box.kind, MessageBoxes::Kind::Error);
+    QVERIFY(box.text.contains(file));
+    QVERIFY(box.text.contains(QStringLiteral("chmod o-rwx ") + file));
+
+    // All defaults.
+    QCOMPARE(w.settings.dbUser, std::string("SYSDBA"));
+    QCOMPARE(w.settings.dbPassword, std::string());
+    QCOMPARE(w.settings.kkmPassword, std::string());
+    QCOMPARE(w.settings.aliasFile, std::string("/etc/koravel/aliases.ini"));
+    QVERIFY(!w.settings.serialPorts);
+
+    w.settings.serialPorts = std::vector<std::string>{}; // leave the machine's ports alone
+    TForm1 form(w);
+    QVERIFY(form.FormCreate());
+    const QStringList seen = boxes.texts() + windowTexts(form) + PrintedMessages::all();
+    for (const QString& text : seen)
+        QVERIFY2(!text.contains(QString::fromLatin1(kPassword)), qPrintable(text));
+}
+
+QTEST_MAIN(TestSettings)
+#include "tst_settings.moc"
