@@ -6,20 +6,28 @@
 #include <string_view>
 #include <vector>
 
-// The store of database aliases: an ini file whose sections are aliases.
+// The store of database aliases: a UTF-8 ini file whose sections are aliases.
+// An alias's name matches in any letter case; its non-blank lines that are
+// not comments (';' or '#') are its parameters, in stored order.
 
-// Raised when the store cannot be opened.
+// Raised when the store cannot be opened: the alias service failing to start.
 class AliasStoreError : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
 };
 
-// The alias's parameter lines (NAME=VALUE) in stored order; nullopt when the
-// store has no such alias. Throws AliasStoreError when the store is unreadable.
+// The alias's parameter lines as NAME=VALUE (blanks around the name and the
+// value removed) in stored order; nullopt when the store has no such alias.
+// Throws AliasStoreError when the store cannot be read.
 std::optional<std::vector<std::string>> aliasParameters(const std::string& storePath,
                                                         std::string_view alias);
 
+// The same over the store's text, for a store already read.
+std::optional<std::vector<std::string>> aliasParametersInText(std::string_view storeText,
+                                                              std::string_view alias);
+
 // The database location: the first parameter line without its first 12
-// characters ("SERVER NAME="); empty when the line is shorter.
+// characters (the length of "SERVER NAME="); empty when the line has 12
+// characters or fewer.
 std::string databasePathFromAlias(const std::vector<std::string>& parameters);

@@ -11,6 +11,10 @@ bool fileExists(const std::string& path);
 // The bytes of the file, or nullopt when it cannot be read.
 std::optional<std::string> readWholeFile(const std::string& path);
 
+// The bytes of the file; when it cannot be read, nullopt and the system's
+// reason in `reason` (as strerror words it).
+std::optional<std::string> readWholeFile(const std::string& path, std::string& reason);
+
 // Whether users other than the owner and group may read or write the file.
 bool othersMayAccess(const std::string& path);
 

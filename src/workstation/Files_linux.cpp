@@ -1,5 +1,8 @@
 #include "Files.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -24,6 +27,51 @@ std::optional<std::string> readWholeFile(const std::string& path)
     if (in.bad())
         return std::nullopt;
     return std::move(content).str();
+}
+
+namespace {
+
+// An open file descriptor, closed when it goes out of scope.
+class FileDescriptor
+{
+public:
+    explicit FileDescriptor(int fd) : fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd; }
+
+private:
+    int fd;
+};
+
+} // namespace
+
+std::optional<std::string> readWholeFile(const std::string& path, std::string& reason)
+{
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) {
+        reason = std::strerror(errno);
+        return std::nullopt;
+    }
+    std::string content;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+        if (n == 0)
+            return content;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            reason = std::strerror(errno);
+            return std::nullopt;
+        }
+        content.append(buffer, static_cast<std::size_t>(n));
+    }
 }
 
 bool othersMayAccess(const std::string& path)

@@ -1,0 +1,22 @@
+#include "ClientLibrary.h"
+
+#include <dlfcn.h>
+
+// The database client starts threads and registers exit handlers of its own
+// that run from its code until the process ends: it stays mapped after the
+// last handle is closed (RTLD_NODELETE), so closing the handle never pulls
+// the code from under them.
+ClientLibrary::ClientLibrary(const std::string& fileName)
+    : handle(::dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE))
+{}
+
+ClientLibrary::~ClientLibrary()
+{
+    if (handle)
+        ::dlclose(handle);
+}
+
+void* ClientLibrary::entryPoint(const char* name) const
+{
+    return handle ? ::dlsym(handle, name) : nullptr;
+}

@@ -1,0 +1,457 @@
+#include "Firebird.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+using namespace Firebird;
+
+namespace hostdb {
+
+namespace {
+
+constexpr unsigned kCharSetUtf8 = 4;
+constexpr unsigned kNumberAsTextLength = 64;
+
+char asciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equalIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return asciiLower(x) == asciiLower(y);
+           });
+}
+
+// Releases a reference-counted interface when it goes out of scope.
+template <typename Interface> class Reference
+{
+public:
+    explicit Reference(Interface* pointer = nullptr) : pointer(pointer) {}
+    ~Reference()
+    {
+        if (pointer)
+            pointer->release();
+    }
+    Reference(const Reference&) = delete;
+    Reference& operator=(const Reference&) = delete;
+    Interface* operator->() const { return pointer; }
+
+private:
+    Interface* pointer;
+};
+
+// Disposes a parameter-block builder when it goes out of scope.
+class ParameterBlock
+{
+public:
+    explicit ParameterBlock(IXpbBuilder* builder) : builder(builder) {}
+    ~ParameterBlock()
+    {
+        if (builder)
+            builder->dispose();
+    }
+    ParameterBlock(const ParameterBlock&) = delete;
+    ParameterBlock& operator=(const ParameterBlock&) = delete;
+    IXpbBuilder* operator->() const { return builder; }
+
+private:
+    IXpbBuilder* builder;
+};
+
+} // namespace
+
+// ---- Client -----------------------------------------------------------------
+
+Client::Client(const std::string& libraryFile) : library(libraryFile)
+{
+    using MasterFunction = IMaster* (*)();
+    const auto getMaster =
+        reinterpret_cast<MasterFunction>(library.entryPoint("fb_get_master_interface"));
+    interpretFunction = reinterpret_cast<InterpretFunction>(library.entryPoint("fb_interpret"));
+    if (!getMaster || !interpretFunction)
+        throw std::runtime_error(kMissingMessage);
+    masterInterface = getMaster();
+    if (!masterInterface)
+        throw std::runtime_error(kMissingMessage);
+    dispatcher = masterInterface->getDispatcher();
+}
+
+Client::~Client()
+{
+    if (dispatcher)
+        dispatcher->release();
+}
+
+std::string Client::interpret(const intptr_t* errors) const
+{
+    std::string message;
+    const ISC_STATUS* cursor = errors;
+    char line[1024];
+    while (cursor && interpretFunction(line, sizeof line, &cursor) > 0) {
+        if (!message.empty())
+            message += '\n';
+        message += line;
+    }
+    while (!message.empty() && (message.back() == '.' || message.back() == '\n'))
+        message.pop_back();
+    return message;
+}
+
+// ---- Status -----------------------------------------------------------------
+
+Status::Status(const Client& client)
+    : client(client), status(client.master()->getStatus()), wrapper(status)
+{}
+
+Status::~Status()
+{
+    status->dispose();
+}
+
+bool Status::failed() const
+{
+    return (status->getState() & IStatus::STATE_ERRORS) != 0;
+}
+
+void Status::check()
+{
+    if (!failed())
+        return;
+    const intptr_t* errors = status->getErrors();
+    DatabaseError error(client.interpret(errors));
+    wrapper.init();
+    throw error;
+}
+
+// ---- Transaction ------------------------------------------------------------
+
+Transaction::~Transaction()
+{
+    rollback();
+}
+
+ITransaction* Transaction::startIfIdle(IAttachment* attachment)
+{
+    if (handle)
+        return handle;
+    Status status(client);
+    // No options of its own: the server's defaults (concurrency, wait).
+    handle = attachment->startTransaction(status.get(), 0, nullptr);
+    status.check();
+    return handle;
+}
+
+void Transaction::commit()
+{
+    if (!handle)
+        return;
+    Status status(client);
+    handle->commit(status.get());
+    status.check(); // on failure the transaction stays, for rollback()
+    handle = nullptr;
+}
+
+void Transaction::rollback() noexcept
+{
+    if (!handle)
+        return;
+    Status status(client);
+    handle->rollback(status.get());
+    if (status.failed())
+        handle->release();
+    handle = nullptr;
+}
+
+// ---- Database ---------------------------------------------------------------
+
+Database::~Database()
+{
+    abandon();
+}
+
+void Database::connect()
+{
+    if (attachment)
+        return;
+    Status status(client);
+    ParameterBlock dpb(client.util()->getXpbBuilder(status.get(), IXpbBuilder::DPB, nullptr, 0));
+    status.check();
+    for (const std::string& line : params) {
+        const auto equals = line.find('=');
+        const std::string name = line.substr(0, equals);
+        const std::string value =
+            equals == std::string::npos ? std::string() : line.substr(equals + 1);
+        if (equalIgnoringCase(name, "user_name"))
+            dpb->insertString(status.get(), isc_dpb_user_name, value.c_str());
+        else if (equalIgnoringCase(name, "password"))
+            dpb->insertString(status.get(), isc_dpb_password, value.c_str());
+        status.check();
+    }
+    dpb->insertString(status.get(), isc_dpb_lc_ctype, "UTF8");
+    dpb->insertInt(status.get(), isc_dpb_sql_dialect, 3);
+    status.check();
+
+    IAttachment* opened = client.provider()->attachDatabase(status.get(), databaseName.c_str(),
+                                                            dpb->getBufferLength(status.get()),
+                                                            dpb->getBuffer(status.get()));
+    status.check();
+    attachment = opened;
+
+    // A database of a lower dialect is spoken to in its own, without a word.
+    dialect = 3;
+    const unsigned char items[] = {isc_info_db_sql_dialect, isc_info_end};
+    unsigned char answer[32] = {};
+    attachment->getInfo(status.get(), sizeof items, items, sizeof answer, answer);
+    if (!status.failed() && answer[0] == isc_info_db_sql_dialect) {
+        const unsigned length = answer[1] | (answer[2] << 8);
+        unsigned reported = 0;
+        for (unsigned i = 0; i < length && i < 4; ++i)
+            reported |= static_cast<unsigned>(answer[3 + i]) << (8 * i);
+        if (reported >= 1 && reported < 3)
+            dialect = reported;
+    }
+}
+
+void Database::disconnect()
+{
+    if (!attachment)
+        return;
+    transaction.commit();
+    Status status(client);
+    attachment->detach(status.get());
+    if (status.failed())
+        attachment->release();
+    attachment = nullptr;
+}
+
+void Database::abandon() noexcept
+{
+    transaction.rollback();
+    if (!attachment)
+        return;
+    Status status(client);
+    attachment->detach(status.get());
+    if (status.failed())
+        attachment->release();
+    attachment = nullptr;
+}
+
+// ---- Query ------------------------------------------------------------------
+
+Query::Query(std::string name, const Client& client, Database& database)
+    : name(std::move(name)), client(client), database(database)
+{}
+
+Query::~Query()
+{
+    close();
+}
+
+void Query::close() noexcept
+{
+    Status status(client);
+    if (cursor) {
+        cursor->close(status.get());
+        if (status.failed())
+            cursor->release();
+        cursor = nullptr;
+    }
+    if (statement) {
+        status.get()->init();
+        statement->free(status.get());
+        if (status.failed())
+            statement->release();
+        statement = nullptr;
+    }
+    if (inputMetadata)
+        std::exchange(inputMetadata, nullptr)->release();
+    if (outputMetadata)
+        std::exchange(outputMetadata, nullptr)->release();
+    inputBuffer.clear();
+    outputBuffer.clear();
+    columns.clear();
+    atEnd = true;
+}
+
+void Query::prepare(const std::vector<std::string>& parameters)
+{
+    close();
+    if (!database.connected())
+        throw DatabaseError(name + ": Database not open");
+    ITransaction* transaction = database.defaultTransaction().startIfIdle(database.handle());
+
+    Status status(client);
+    statement =
+        database.handle()->prepare(status.get(), transaction, 0, sql.c_str(), database.sqlDialect(),
+                                   IStatement::PREPARE_PREFETCH_METADATA);
+    status.check();
+
+    // Every parameter goes as text in UTF-8; the server converts it to the
+    // parameter's own type, or fails with its conversion error.
+    {
+        Reference<IMessageMetadata> described(statement->getInputMetadata(status.get()));
+        status.check();
+        const unsigned count = described->getCount(status.get());
+        status.check();
+        if (count != parameters.size())
+            throw DatabaseError(name + ": " + std::to_string(count) + " parameters expected, " +
+                                std::to_string(parameters.size()) + " given");
+        Reference<IMetadataBuilder> builder(described->getBuilder(status.get()));
+        status.check();
+        for (unsigned i = 0; i < count; ++i) {
+            const auto length =
+                static_cast<unsigned>(std::max<std::size_t>(parameters[i].size(), 1));
+            if (parameters[i].size() > std::numeric_limits<std::uint16_t>::max() - 2)
+                throw DatabaseError(name + ": parameter too long");
+            builder->setType(status.get(), i, SQL_VARYING);
+            builder->setLength(status.get(), i, length); // setType keeps the old length
+            builder->setSubType(status.get(), i, 0);
+            builder->setScale(status.get(), i, 0);
+            builder->setCharSet(status.get(), i, kCharSetUtf8);
+            status.check();
+        }
+        inputMetadata = builder->getMetadata(status.get());
+        status.check();
+        inputBuffer.assign(inputMetadata->getMessageLength(status.get()), 0);
+        status.check();
+        for (unsigned i = 0; i < count; ++i) {
+            const unsigned offset = inputMetadata->getOffset(status.get(), i);
+            const unsigned nullOffset = inputMetadata->getNullOffset(status.get(), i);
+            status.check();
+            const auto size = static_cast<std::uint16_t>(parameters[i].size());
+            std::memcpy(&inputBuffer[offset], &size, sizeof size);
+            std::memcpy(&inputBuffer[offset + sizeof size], parameters[i].data(), size);
+            const std::int16_t notNull = 0;
+            std::memcpy(&inputBuffer[nullOffset], &notNull, sizeof notNull);
+        }
+    }
+
+    // Text columns come as UTF-8 text; numbers, dates and the like come as
+    // the server writes them in text, so every column reads as text or as an
+    // integer alike.
+    {
+        Reference<IMessageMetadata> described(statement->getOutputMetadata(status.get()));
+        status.check();
+        const unsigned count = described->getCount(status.get());
+        status.check();
+        Reference<IMetadataBuilder> builder(described->getBuilder(status.get()));
+        status.check();
+        for (unsigned i = 0; i < count; ++i) {
+            const unsigned type = described->getType(status.get(), i) & ~1u;
+            status.check();
+            if (type == SQL_BLOB || type == SQL_ARRAY)
+                continue;
+            unsigned length = kNumberAsTextLength;
+            if (type == SQL_TEXT || type == SQL_VARYING) {
+                length = described->getLength(status.get(), i);
+                status.check();
+            }
+            builder->setType(status.get(), i, SQL_VARYING);
+            builder->setLength(status.get(), i, length);
+            builder->setSubType(status.get(), i, 0);
+            builder->setScale(status.get(), i, 0);
+            builder->setCharSet(status.get(), i, kCharSetUtf8);
+            status.check();
+        }
+        outputMetadata = builder->getMetadata(status.get());
+        status.check();
+        outputBuffer.assign(outputMetadata->getMessageLength(status.get()), 0);
+        status.check();
+        for (unsigned i = 0; i < count; ++i) {
+            Column c;
+            c.alias = outputMetadata->getAlias(status.get(), i);
+            c.type = outputMetadata->getType(status.get(), i) & ~1u;
+            c.offset = outputMetadata->getOffset(status.get(), i);
+            c.nullOffset = outputMetadata->getNullOffset(status.get(), i);
+            status.check();
+            columns.push_back(std::move(c));
+        }
+    }
+}
+
+void Query::open(const std::vector<std::string>& parameters)
+{
+    prepare(parameters);
+    Status status(client);
+    ITransaction* transaction = database.defaultTransaction().startIfIdle(database.handle());
+    cursor = statement->openCursor(status.get(), transaction, inputMetadata, inputBuffer.data(),
+                                   outputMetadata, 0);
+    status.check();
+    const int fetched = cursor->fetchNext(status.get(), outputBuffer.data());
+    status.check();
+    atEnd = fetched != IStatus::RESULT_OK;
+}
+
+void Query::next()
+{
+    if (!cursor || atEnd)
+        return;
+    Status status(client);
+    const int fetched = cursor->fetchNext(status.get(), outputBuffer.data());
+    status.check();
+    atEnd = fetched != IStatus::RESULT_OK;
+}
+
+void Query::execSql(const std::vector<std::string>& parameters)
+{
+    prepare(parameters);
+    Status status(client);
+    ITransaction* transaction = database.defaultTransaction().startIfIdle(database.handle());
+    statement->execute(status.get(), transaction, inputMetadata, inputBuffer.data(), outputMetadata,
+                       outputBuffer.data());
+    status.check();
+}
+
+const Query::Column& Query::column(std::string_view wanted) const
+{
+    for (const Column& c : columns)
+        if (equalIgnoringCase(c.alias, wanted))
+            return c;
+    throw DatabaseError(name + ": Field '" + std::string(wanted) + "' not found");
+}
+
+bool Query::isNull(const Column& c) const
+{
+    if (atEnd)
+        return true;
+    std::int16_t indicator = 0;
+    std::memcpy(&indicator, &outputBuffer[c.nullOffset], sizeof indicator);
+    return indicator != 0;
+}
+
+std::string Query::asString(std::string_view wanted) const
+{
+    const Column& c = column(wanted);
+    if (isNull(c))
+        return {};
+    if (c.type != SQL_VARYING)
+        throw DatabaseError(name + ": Field '" + c.alias + "' cannot be read as text");
+    std::uint16_t length = 0;
+    std::memcpy(&length, &outputBuffer[c.offset], sizeof length);
+    return std::string(reinterpret_cast<const char*>(&outputBuffer[c.offset + sizeof length]),
+                       length);
+}
+
+std::int32_t Query::asInteger(std::string_view wanted) const
+{
+    const std::string text = asString(wanted);
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return 0;
+    const auto last = text.find_last_not_of(' ');
+    std::int64_t value = 0;
+    const char* begin = text.data() + first;
+    const char* end = text.data() + last + 1;
+    const auto [stop, error] = std::from_chars(begin, end, value);
+    if (error != std::errc() || stop != end || value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max())
+        throw DatabaseError("'" + text + "' is not a valid integer value");
+    return static_cast<std::int32_t>(value);
+}
+
+} // namespace hostdb

@@ -1,0 +1,200 @@
+#pragma once
+
+// A thin layer over the Firebird C++ API: the client library loaded at run
+// time, and the connection, transaction and query objects of the main window
+// with the behaviour the host database operations rely on. Every error of the
+// server is raised as a DatabaseError.
+
+#include "hostdb/ClientLibrary.h"
+
+#include <firebird/Interface.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hostdb {
+
+// A database error: the server's status messages, one a line, without a final
+// full stop. Never holds the password.
+class DatabaseError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The client library, loaded for as long as the object lives; only its entry
+// points fb_get_master_interface and fb_interpret are looked up by name.
+class Client
+{
+public:
+    static constexpr const char* kLibraryName = "libfbclient.so.2";
+    static constexpr const char* kMissingMessage =
+        "Firebird client library libfbclient.so.2 not found in the path. Please install the "
+        "Firebird client to use this functionality";
+
+    // Throws std::runtime_error with kMissingMessage when the library cannot
+    // be loaded or lacks its entry points.
+    explicit Client(const std::string& libraryFile = kLibraryName);
+    ~Client();
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    Firebird::IMaster* master() const { return masterInterface; }
+    Firebird::IUtil* util() const { return masterInterface->getUtilInterface(); }
+    Firebird::IProvider* provider() const { return dispatcher; }
+
+    // The messages of an error vector, one a line, without a final full stop.
+    std::string interpret(const intptr_t* errors) const;
+
+private:
+    using InterpretFunction = ISC_LONG (*)(ISC_SCHAR*, unsigned int, const ISC_STATUS**);
+
+    ClientLibrary library;
+    Firebird::IMaster* masterInterface = nullptr;
+    InterpretFunction interpretFunction = nullptr;
+    Firebird::IProvider* dispatcher = nullptr;
+};
+
+// A status vector for one call or a few; disposed with the object.
+class Status
+{
+public:
+    explicit Status(const Client& client);
+    ~Status();
+    Status(const Status&) = delete;
+    Status& operator=(const Status&) = delete;
+
+    Firebird::CheckStatusWrapper* get() { return &wrapper; }
+    bool failed() const;
+    // Raises the error the status holds, if any.
+    void check();
+
+private:
+    const Client& client;
+    Firebird::IStatus* status;
+    Firebird::CheckStatusWrapper wrapper;
+};
+
+// A transaction. Started by the first statement after connecting; ended only
+// by commit() or rollback(): one left active when the object goes is rolled
+// back, never committed.
+class Transaction
+{
+public:
+    explicit Transaction(const Client& client) : client(client) {}
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    bool active() const { return handle != nullptr; }
+    // The running transaction, started with the server's default options
+    // when none runs.
+    Firebird::ITransaction* startIfIdle(Firebird::IAttachment* attachment);
+    void commit();
+    // Rolls back and forgets the transaction; never raises.
+    void rollback() noexcept;
+
+private:
+    const Client& client;
+    Firebird::ITransaction* handle = nullptr;
+};
+
+// A database connection with its default transaction: client character set
+// UTF8, SQL dialect 3 (or the database's lower one), no login prompt.
+class Database
+{
+public:
+    Database(const Client& client, Transaction& defaultTransaction)
+        : client(client), transaction(defaultTransaction)
+    {}
+    // A connection still open is closed; its transaction rolled back.
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // The database name: a local file (opened embedded), host:path or
+    // host/port:path.
+    std::string databaseName;
+    // The connection parameters, "user_name=..." and "password=...".
+    std::vector<std::string> params;
+
+    bool connected() const { return attachment != nullptr; }
+    void connect();
+    // Commits the default transaction, then detaches.
+    void disconnect();
+    // Rolls the default transaction back and detaches; never raises.
+    void abandon() noexcept;
+
+    Firebird::IAttachment* handle() const { return attachment; }
+    Transaction& defaultTransaction() const { return transaction; }
+    // The dialect statements are prepared in.
+    unsigned sqlDialect() const { return dialect; }
+
+private:
+    const Client& client;
+    Transaction& transaction;
+    Firebird::IAttachment* attachment = nullptr;
+    unsigned dialect = 3;
+};
+
+// An SQL query: one statement at a time, its parameters bound as text that
+// the server converts, its columns read by name in any letter case.
+class Query
+{
+public:
+    Query(std::string name, const Client& client, Database& database);
+    ~Query();
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    // The statement; '?' marks a parameter.
+    std::string sql;
+
+    // Runs a query with these parameter values and moves to its first row.
+    void open(const std::vector<std::string>& parameters = {});
+    // Runs a change with these parameter values.
+    void execSql(const std::vector<std::string>& parameters = {});
+    // Moves to the next row of the query.
+    void next();
+    // Frees the statement; never raises.
+    void close() noexcept;
+
+    // Whether the query stands after its last row (no row was found).
+    bool eof() const { return atEnd; }
+
+    // A column of the current row by its name: a null reads as 0 or as empty
+    // text. "<name>: Field '<column>' not found" when the result lacks it.
+    std::int32_t asInteger(std::string_view column) const;
+    std::string asString(std::string_view column) const;
+
+private:
+    struct Column
+    {
+        std::string alias;
+        unsigned type = 0;
+        unsigned offset = 0;
+        unsigned nullOffset = 0;
+    };
+
+    void prepare(const std::vector<std::string>& parameters);
+    const Column& column(std::string_view name) const;
+    bool isNull(const Column& c) const;
+
+    std::string name;
+    const Client& client;
+    Database& database;
+
+    Firebird::IStatement* statement = nullptr;
+    Firebird::IResultSet* cursor = nullptr;
+    Firebird::IMessageMetadata* inputMetadata = nullptr;
+    Firebird::IMessageMetadata* outputMetadata = nullptr;
+    std::vector<unsigned char> inputBuffer;
+    std::vector<unsigned char> outputBuffer;
+    std::vector<Column> columns;
+    bool atEnd = true;
+};
+
+} // namespace hostdb

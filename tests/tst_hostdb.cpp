@@ -1,0 +1,483 @@
+// The host database against real embedded databases: the query layer, the
+// binding lookup and the replacement, all or nothing.
+
+#include "HostDatabaseSupport.h"
+
+#include "hostdb/HostDatabase.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <future>
+#include <thread>
+
+namespace {
+
+// One replacement in a process of its own, which then ends normally:
+// <program> replace-and-exit <dbPath> <windowId> <serial>; exit status 0 when
+// the replacement succeeded, 3 when it failed.
+int replaceAndExit(char* argv[])
+{
+    HostDatabase database({"SYSDBA", "masterkey"});
+    alldata data;
+    data.windowId = argv[3];
+    data.kkmSerial = argv[4];
+    return database.ReplaceRegistrar(argv[2], data).ok ? 0 : 3;
+}
+
+} // namespace
+
+class TestHostDatabase : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void clientLibraryMissing();
+    void columnsByNameInAnyCase();
+    void parametersGoAsTextTheServerConverts();
+    void errorsAreTheServersMessages();
+    void lowerDialectIsUsedSilently();
+
+    void lookup_data();
+    void lookup();
+    void lookupKeepsWhatWasReadBeforeAnError();
+
+    void decisionTable_data();
+    void decisionTable();
+    void replacementDecidesOnTheFactsWhenItWrites_data();
+    void replacementDecidesOnTheFactsWhenItWrites();
+    void serialWithQuotesAndSqlIsStoredAsText();
+    void faultMidReplacementLeavesDatabaseAsBefore();
+    void faultMidReplacementInAProcessThatEnds();
+    void racingForTheNextIdTheSecondFailsThenSucceeds();
+
+private:
+    std::string newDatabasePath();
+    std::unique_ptr<TestDatabase> hostTables(const QStringList& rows = {});
+
+    QTemporaryDir dir;
+    int databases = 0;
+    const HostDatabase::Credentials credentials{"SYSDBA", "masterkey"};
+};
+
+void TestHostDatabase::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    usePrivateFirebirdDirectories(dir);
+}
+
+std::string TestHostDatabase::newDatabasePath()
+{
+    return dir.filePath(QStringLiteral("host-%1.fdb").arg(++databases)).toStdString();
+}
+
+// A database of the host tables holding `rows`, each an insert's values part
+// "table (values)".
+std::unique_ptr<TestDatabase> TestHostDatabase::hostTables(const QStringList& rows)
+{
+    auto db = std::make_unique<TestDatabase>(newDatabasePath());
+    for (const QString& row : rows)
+        db->run("insert into " + row.toStdString());
+    return db;
+}
+
+void TestHostDatabase::clientLibraryMissing()
+{
+    try {
+        HostDatabase database(credentials, "libfbclient-absent.so.2");
+        QFAIL("the database was created without its client library");
+    } catch (const std::runtime_error& e) {
+        QCOMPARE(QString::fromUtf8(e.what()),
+                 QStringLiteral("Firebird client library libfbclient.so.2 not found in the path. "
+                                "Please install the Firebird client to use this functionality"));
+    }
+}
+
+void TestHostDatabase::columnsByNameInAnyCase()
+{
+    auto db = hostTables({"window values (12, 'Окно', null, 3)"});
+    hostdb::Client client;
+    hostdb::Transaction transaction(client);
+    hostdb::Database database(client, transaction);
+    hostdb::Query IBQuery1("IBQuery1", client, database);
+    database.databaseName = db->location();
+    database.connect();
+
+    IBQuery1.sql = "select * from window";
+    IBQuery1.open();
+    QVERIFY(!IBQuery1.eof());
+    QCOMPARE(IBQuery1.asInteger("id"), 12);
+    QCOMPARE(IBQuery1.asString("Id"), std::string("12"));
+    QCOMPARE(QString::fromStdString(IBQuery1.asString("name")), QStringLiteral("Окно"));
+    QCOMPARE(IBQuery1.asInteger("RegistratorId"), 0); // null
+    QCOMPARE(IBQuery1.asString("REGISTRATORID"), std::string());
+    QCOMPARE(IBQuery1.asInteger("displayboardname"), 3);
+    try {
+        IBQuery1.asInteger("SerialNo");
+        QFAIL("a column not in the result was read");
+    } catch (const hostdb::DatabaseError& e) {
+        QCOMPARE(QString::fromUtf8(e.what()),
+                 QStringLiteral("IBQuery1: Field 'SerialNo' not found"));
+    }
+    IBQuery1.sql = "select max(id) as maxid from registrator";
+    IBQuery1.open();
+    QCOMPARE(IBQuery1.asInteger("MaxId"), 0); // an empty table's null maximum
+    IBQuery1.close();
+    database.disconnect();
+}
+
+void TestHostDatabase::parametersGoAsTextTheServerConverts()
+{
+    auto db = hostTables({"window values (12, '12', null, 0)"});
+    hostdb::Client client;
+    hostdb::Transaction transaction(client);
+    hostdb::Database database(client, transaction);
+    hostdb::Query IBQuery1("IBQuery1", client, database);
+    database.databaseName = db->location();
+    database.connect();
+
+    IBQuery1.sql = "select * from window where ID = ?";
+    IBQuery1.open({" 12"}); // converted by the server like any text
+    QVERIFY(!IBQuery1.eof());
+    try {
+        IBQuery1.open({"abc"});
+        QFAIL("a counter number that is not a number matched");
+    } catch (const hostdb::DatabaseError& e) {
+        QCOMPARE(QString::fromUtf8(e.what()),
+                 QStringLiteral("Dynamic SQL Error\n"
+                                "SQL error code = -303\n"
+                                "conversion error from string \"abc\""));
+    }
+    database.abandon();
+}
+
+void TestHostDatabase::errorsAreTheServersMessages()
+{
+    auto db = hostTables();
+    HostDatabase database(credentials);
+    alldata data;
+    data.windowId = "12";
+    data.kkmSerial = "A1";
+    db->run("create exception NO_CHANGES 'Изменения запрещены.'");
+    db->run("create trigger NO_REGISTRATORS for REGISTRATOR before insert as "
+            "begin exception NO_CHANGES; end");
+    const HostDatabase::Outcome outcome = database.ReplaceRegistrar(db->location(), data);
+    QVERIFY(!outcome.ok);
+    // One message a line, the text in its own letters.
+    QCOMPARE(QString::fromStdString(outcome.error),
+             QStringLiteral("exception 1\nNO_CHANGES\nИзменения запрещены.\n"
+                            "At trigger 'NO_REGISTRATORS' line: 1, col: 71"));
+}
+
+void TestHostDatabase::lowerDialectIsUsedSilently()
+{
+    TestDatabase db(newDatabasePath(), "SYSDBA", "masterkey", 1);
+    db.run("insert into window values (12, '12', null, 0)");
+    HostDatabase database(credentials);
+    alldata data;
+    data.windowId = "12";
+    QVERIFY(database.ReadWindowBinding(db.location(), data));
+    QVERIFY(data.windowKnown);
+}
+
+void TestHostDatabase::lookup_data()
+{
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("windowId");
+    QTest::addColumn<QString>("kkmSerial");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<bool>("windowKnown");
+    QTest::addColumn<QString>("boundSerial");
+    QTest::addColumn<bool>("serialKnown");
+    QTest::addColumn<int>("registratorId");
+
+    const QStringList bound{"REGISTRATOR values (3, 'old', 'OLD-3')",
+                            "REGISTRATOR values (7, 'new', 'NEW-7')",
+                            "window values (12, '12', 3, 0)"};
+    // alldata starts with boundSerial "previous" and registratorId -1.
+    QTest::newRow("bound, new serial known") << bound << "12"
+                                             << "NEW-7" << true << true << "OLD-3" << true << 7;
+    QTest::newRow("bound, new serial unknown") << bound << "12"
+                                               << "NEW-8" << true << true << "OLD-3" << false << -1;
+    QTest::newRow("no registrar detected") << bound << "12"
+                                           << "" << true << true << "OLD-3" << false << -1;
+    QTest::newRow("window row absent keeps the shown serial")
+        << bound << "13"
+        << "NEW-7" << true << false << "previous" << true << 7;
+    QTest::newRow("null REGISTRATORID") << QStringList{"window values (12, '12', null, 0)"} << "12"
+                                        << "" << true << true << "" << false << -1;
+    QTest::newRow("bound to a row that is gone")
+        << QStringList{"window values (12, '12', 9, 0)"} << "12"
+        << "" << true << true << "" << false << -1;
+    QTest::newRow("blanks shown trimmed, matched as stored")
+        << QStringList{"REGISTRATOR values (3, 'old', ' OLD-3  ')",
+                       "window values (12, '12', 3, 0)"}
+        << "12"
+        << "OLD-3" << true << true << "OLD-3" << false << -1;
+    QTest::newRow("stored blanks typed too")
+        << QStringList{"REGISTRATOR values (3, 'old', ' OLD-3  ')",
+                       "window values (12, '12', 3, 0)"}
+        << "12"
+        << " OLD-3  " << true << true << "OLD-3" << true << 3;
+    QTest::newRow("counter number not a number")
+        << bound << "abc"
+        << "NEW-7" << false << false << "previous" << false << -1;
+    QTest::newRow("no counter number") << bound << ""
+                                       << "NEW-7" << false << false << "previous" << false << -1;
+}
+
+void TestHostDatabase::lookup()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(QString, windowId);
+    QFETCH(QString, kkmSerial);
+
+    auto db = hostTables(rows);
+    HostDatabase database(credentials);
+    alldata data;
+    data.windowId = windowId.toStdString();
+    data.kkmSerial = kkmSerial.toStdString();
+    data.boundSerial = "previous";
+    data.registratorId = -1;
+    QTEST(database.ReadWindowBinding(db->location(), data), "ok");
+    QTEST(data.windowKnown, "windowKnown");
+    QTEST(QString::fromStdString(data.boundSerial), "boundSerial");
+    QTEST(data.serialKnown, "serialKnown");
+    QTEST(int(data.registratorId), "registratorId");
+}
+
+void TestHostDatabase::lookupKeepsWhatWasReadBeforeAnError()
+{
+    auto db =
+        hostTables({"REGISTRATOR values (3, 'old', 'OLD-3')", "window values (12, '12', 3, 0)"});
+    db->run("alter table REGISTRATOR drop SERIALNO"); // the last query fails
+    HostDatabase database(credentials);
+    alldata data;
+    data.windowId = "12";
+    data.boundSerial = "previous";
+    QVERIFY(!database.ReadWindowBinding(db->location(), data));
+    QVERIFY(data.windowKnown);
+    QCOMPARE(data.boundSerial, std::string("previous"));
+    // The failed lookup left nothing open: the file can be dropped.
+    db->run("drop table window");
+}
+
+void TestHostDatabase::decisionTable_data()
+{
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("kkmSerial");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("known serial, known window: rebound, taken from the other window")
+        << QStringList{"REGISTRATOR values (1, 'old', 'OLD-1')",
+                       "REGISTRATOR values (2, 'other', 'NEW-7')",
+                       "window values (12, 'Касса', 1, 5)", "window values (13, '13', 2, 0)"}
+        << "NEW-7"
+        << QStringList{"window 12 Касса 2 5", "window 13 13 - 0", "REGISTRATOR 1 old [OLD-1]",
+                       "REGISTRATOR 2 other [NEW-7]"};
+    QTest::newRow("known serial, no window row: the row added")
+        << QStringList{"REGISTRATOR values (2, 'other', 'NEW-7')", "window values (13, '13', 2, 0)"}
+        << "NEW-7"
+        << QStringList{"window 12 12 2 0", "window 13 13 - 0", "REGISTRATOR 2 other [NEW-7]"};
+    QTest::newRow("new serial, known window: next id after the largest")
+        << QStringList{"REGISTRATOR values (1, 'old', 'OLD-1')",
+                       "REGISTRATOR values (5, 'other', 'X-5')", "window values (12, '12', 1, 0)"}
+        << "NEW-7"
+        << QStringList{"window 12 12 6 0", "REGISTRATOR 1 old [OLD-1]", "REGISTRATOR 5 other [X-5]",
+                       "REGISTRATOR 6 Прим07к новый [NEW-7]"};
+    QTest::newRow("new serial, no window row: both added, first id 1")
+        << QStringList{} << "NEW-7"
+        << QStringList{"window 12 12 1 0", "REGISTRATOR 1 Прим07к новый [NEW-7]"};
+    QTest::newRow("already bound here: same binding")
+        << QStringList{"REGISTRATOR values (2, 'other', 'NEW-7')", "window values (12, '12', 2, 0)"}
+        << "NEW-7" << QStringList{"window 12 12 2 0", "REGISTRATOR 2 other [NEW-7]"};
+}
+
+void TestHostDatabase::decisionTable()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(QString, kkmSerial);
+    QFETCH(QStringList, expected);
+
+    auto db = hostTables(rows);
+    HostDatabase database(credentials);
+    alldata data;
+    data.windowId = "12";
+    data.kkmSerial = kkmSerial.toStdString();
+    QVERIFY(database.ReadWindowBinding(db->location(), data));
+    const HostDatabase::Outcome outcome = database.ReplaceRegistrar(db->location(), data);
+    QVERIFY2(outcome.ok, outcome.error.c_str());
+    QCOMPARE(db->snapshot(), expected);
+}
+
+void TestHostDatabase::replacementDecidesOnTheFactsWhenItWrites_data()
+{
+    QTest::addColumn<QString>("serialAtLookup");
+    QTest::addColumn<QString>("serialAtReplace");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList expected{"window 12 12 2 0", "REGISTRATOR 1 old [OLD-1]",
+                               "REGISTRATOR 2 known [KNOWN-2]"};
+    // The registrar was exchanged and detected again, the database not looked up again.
+    QTest::newRow("re-detected without refresh") << "OLD-1"
+                                                 << "KNOWN-2" << expected;
+    // No registrar detected: the lookup ran with an empty serial, one was typed.
+    QTest::newRow("typed serial the database knows") << ""
+                                                     << "KNOWN-2" << expected;
+}
+
+void TestHostDatabase::replacementDecidesOnTheFactsWhenItWrites()
+{
+    QFETCH(QString, serialAtLookup);
+    QFETCH(QString, serialAtReplace);
+
+    auto db = hostTables({"REGISTRATOR values (1, 'old', 'OLD-1')",
+                          "REGISTRATOR values (2, 'known', 'KNOWN-2')",
+                          "window values (12, '12', 1, 0)"});
+    HostDatabase database(credentials);
+    alldata data;
+    data.windowId = "12";
+    data.kkmSerial = serialAtLookup.toStdString();
+    QVERIFY(database.ReadWindowBinding(db->location(), data));
+    data.kkmSerial = serialAtReplace.toStdString();
+    QVERIFY(database.ReplaceRegistrar(db->location(), data).ok);
+    QTEST(db->snapshot(), "expected");
+    QVERIFY(data.serialKnown);
+    QCOMPARE(data.registratorId, 2);
+}
+
+void TestHostDatabase::serialWithQuotesAndSqlIsStoredAsText()
+{
+    auto db =
+        hostTables({"REGISTRATOR values (1, 'old', 'OLD-1')", "window values (12, '12', 1, 0)"});
+    HostDatabase database(credentials);
+    alldata data;
+    data.windowId = "12";
+    data.kkmSerial = "A' OR 'x'='x"; // as SQL text it would match every registrar
+    QVERIFY(database.ReadWindowBinding(db->location(), data));
+    QVERIFY(!data.serialKnown);
+    QVERIFY(database.ReplaceRegistrar(db->location(), data).ok);
+    QCOMPARE(db->snapshot(), (QStringList{"window 12 12 2 0", "REGISTRATOR 1 old [OLD-1]",
+                                          "REGISTRATOR 2 Прим07к новый [A' OR 'x'='x]"}));
+}
+
+void TestHostDatabase::faultMidReplacementLeavesDatabaseAsBefore()
+{
+    auto db = hostTables({"REGISTRATOR values (1, 'old', 'OLD-1')",
+                          "REGISTRATOR values (2, 'other', 'NEW-7')",
+                          "window values (12, '12', 1, 0)", "window values (13, '13', 2, 0)"});
+    db->run("create exception WINDOW_LOCKED 'window locked'");
+    db->run("create trigger WINDOW_LOCKED for window before update as "
+            "begin if (new.ID = 12) then exception WINDOW_LOCKED; end");
+    const QStringList before = db->snapshot();
+
+    for (const char* serial : {"NEW-7", "NEW-8"}) { // unbind first, or a registrar row first
+        HostDatabase database(credentials);
+        alldata data;
+        data.windowId = "12";
+        data.kkmSerial = serial;
+        QVERIFY(database.ReadWindowBinding(db->location(), data));
+        const HostDatabase::Outcome outcome = database.ReplaceRegistrar(db->location(), data);
+        QVERIFY(!outcome.ok);
+        QVERIFY2(outcome.error.find("window locked") != std::string::npos, outcome.error.c_str());
+        // The next operation's connect commits nothing of it either.
+        QVERIFY(database.ReadWindowBinding(db->location(), data));
+        QCOMPARE(db->snapshot(), before);
+    }
+    QCOMPARE(db->snapshot(), before);
+}
+
+void TestHostDatabase::faultMidReplacementInAProcessThatEnds()
+{
+    auto db =
+        hostTables({"REGISTRATOR values (1, 'old', 'OLD-1')", "window values (12, '12', 1, 0)"});
+    db->run("create exception WINDOW_LOCKED 'window locked'");
+    db->run("create trigger WINDOW_LOCKED for window before update as "
+            "begin exception WINDOW_LOCKED; end");
+    const QStringList before = db->snapshot();
+
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {"replace-and-exit", QString::fromStdString(db->location()), "12", "NEW-8"});
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 3);
+    QCOMPARE(db->snapshot(), before);
+}
+
+void TestHostDatabase::racingForTheNextIdTheSecondFailsThenSucceeds()
+{
+    auto db = hostTables({"REGISTRATOR values (1, 'old', 'OLD-1')",
+                          "window values (12, '12', 1, 0)", "window values (13, '13', null, 0)"});
+
+    // The other workstation is in the middle of its replacement: it has taken
+    // id 2 and not committed yet.
+    hostdb::Client client;
+    hostdb::Transaction otherTransaction(client);
+    hostdb::Database other(client, otherTransaction);
+    hostdb::Query otherQuery("IBQuery1", client, other);
+    other.databaseName = db->location();
+    other.connect();
+    otherQuery.sql = "insert into REGISTRATOR values (2, 'Прим07к новый', 'OTHER-2')";
+    otherQuery.execSql();
+    otherQuery.sql = "update window set REGISTRATORID=2 where ID = 13";
+    otherQuery.execSql();
+    otherQuery.close();
+
+    HostDatabase database(credentials);
+    alldata data;
+    data.windowId = "12";
+    data.kkmSerial = "MINE-3";
+    auto racing = std::async(std::launch::async,
+                             [&] { return database.ReplaceRegistrar(db->location(), data); });
+    // Once this replacement's transaction runs (its snapshot has not got
+    // id 2), the other workstation commits.
+    hostdb::Client watcher;
+    for (int tries = 0;; ++tries) {
+        QVERIFY2(tries < 600, "the replacement never started its transaction");
+        hostdb::Transaction t(watcher);
+        hostdb::Database monitor(watcher, t);
+        hostdb::Query q("monitor", watcher, monitor);
+        monitor.databaseName = db->location();
+        monitor.connect();
+        q.sql = "select count(*) as line from mon$transactions t join mon$attachments a "
+                "on a.mon$attachment_id = t.mon$attachment_id "
+                "where a.mon$attachment_id <> current_connection and a.mon$system_flag = 0";
+        q.open();
+        const int running = q.asInteger("line");
+        q.close();
+        monitor.disconnect();
+        if (running >= 2)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    other.disconnect(); // commits
+
+    const HostDatabase::Outcome first = racing.get();
+    QVERIFY(!first.ok);
+    QVERIFY2(first.error.find("PRIMARY or UNIQUE KEY") != std::string::npos, first.error.c_str());
+    QCOMPARE(db->snapshot(),
+             (QStringList{"window 12 12 1 0", "window 13 13 2 0", "REGISTRATOR 1 old [OLD-1]",
+                          "REGISTRATOR 2 Прим07к новый [OTHER-2]"}));
+
+    // Replace pressed again.
+    const HostDatabase::Outcome second = database.ReplaceRegistrar(db->location(), data);
+    QVERIFY2(second.ok, second.error.c_str());
+    QCOMPARE(db->snapshot(),
+             (QStringList{"window 12 12 3 0", "window 13 13 2 0", "REGISTRATOR 1 old [OLD-1]",
+                          "REGISTRATOR 2 Прим07к новый [OTHER-2]",
+                          "REGISTRATOR 3 Прим07к новый [MINE-3]"}));
+}
+
+int main(int argc, char* argv[])
+{
+    if (argc == 5 && std::string(argv[1]) == "replace-and-exit")
+        return replaceAndExit(argv);
+    QCoreApplication app(argc, argv);
+    TestHostDatabase test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_hostdb.moc"
