@@ -57,6 +57,6 @@ INI
   {
     printf "SET NAMES UTF8;\nCREATE DATABASE '%s' USER 'SYSDBA' DEFAULT CHARACTER SET WIN1251;\n" \
       "$dir/koravel.fdb"
-    cat "$root/scripts/host-schema.sql" "$root/scripts/demo-data.sql"
+    cat "$root/tests/fixtures/host-schema.sql" "$root/scripts/demo-data.sql"
   } | isql-fb -q -b
 )
