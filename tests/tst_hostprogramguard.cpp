@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <signal.h>
@@ -32,10 +33,21 @@ public:
         std::string argument0 = firstArgument.isEmpty() ? path : firstArgument.toStdString();
         std::string seconds = "60";
         char* argv[] = {argument0.data(), seconds.data(), nullptr};
-        // posix_spawn returns once the new program has replaced the child, so
-        // its names in /proc are already the program's.
-        if (::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0)
+        if (::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) {
             pid = -1;
+            return;
+        }
+        // posix_spawn may return while the kernel is still replacing the child
+        // by the program: its names in /proc are the program's once its
+        // command line reads back.
+        const QString commandLine = QStringLiteral("/proc/%1/cmdline").arg(pid);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFileInfo(commandLine).exists() &&
+                [&] {
+                    QFile f(commandLine);
+                    return f.open(QIODevice::ReadOnly) && !f.readAll().isEmpty();
+                }(),
+            5000);
     }
     ~NamedProcess()
     {

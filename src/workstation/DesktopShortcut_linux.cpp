@@ -180,6 +180,17 @@ std::string execArgument(std::string_view argument)
     return out;
 }
 
+// The Exec line that starts the program. GLib-based desktops look for the
+// program under its Exec text before they undo the %%, so they refuse a
+// program whose path holds a percent sign; such a program is started through
+// env, whose own path holds none.
+std::string execLine(const std::string& exePath)
+{
+    if (exePath.find('%') != std::string::npos)
+        return "/usr/bin/env " + execArgument(exePath);
+    return execArgument(exePath);
+}
+
 bool hasControlCharacter(std::string_view text)
 {
     for (const char c : text)
@@ -200,7 +211,7 @@ std::string launcherText(const std::string& exePath, const std::string& workDir,
                        "Type=Application\n"
                        "Version=1.0\n"
                        "Name=Vendral\n";
-    text += "Exec=" + stringValue(execArgument(exePath)) + "\n";
+    text += "Exec=" + stringValue(execLine(exePath)) + "\n";
     text += "Path=" + stringValue(workDir) + "\n";
     if (!icon.empty())
         text += "Icon=" + stringValue(icon) + "\n";
