@@ -10,6 +10,11 @@ packages=(
   xvfb xauth xdotool x11-apps imagemagick fonts-wine fonts-dejavu-core fontconfig
   desktop-file-utils libglib2.0-bin
 )
+# With --windows: the cross compiler and Wine for the Windows twins of the
+# workstation code (tests/windows).
+if [ "${1:-}" = "--windows" ]; then
+  packages+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
