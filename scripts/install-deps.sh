@@ -8,8 +8,13 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-translations-l10n
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils
   xvfb xauth xdotool x11-apps imagemagick fonts-wine fonts-dejavu-core fontconfig
-  desktop-file-utils
+  desktop-file-utils libglib2.0-bin
 )
+# With --windows: the cross compiler and Wine for the Windows twins of the
+# workstation code (tests/windows).
+if [ "${1:-}" = "--windows" ]; then
+  packages+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -45,6 +45,11 @@ bool run(const Box& box)
         // The modal message's button reads "OK" whatever the language.
         if (box.kind == Kind::Message)
             ok->setText(QStringLiteral("OK"));
+        // The warning box stands above every other window until answered.
+        if (box.kind == Kind::Warning) {
+            dialog.setWindowModality(Qt::ApplicationModal);
+            dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+        }
         dialog.setDefaultButton(ok);
         dialog.setEscapeButton(ok);
         lookLikeSystemBox(dialog);

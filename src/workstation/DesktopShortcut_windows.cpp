@@ -1,0 +1,172 @@
+#include "DesktopShortcut.h"
+
+#include <windows.h>
+
+#include <objbase.h>
+#include <objidl.h>
+#include <shlguid.h>
+#include <shobjidl.h>
+
+#include <string>
+
+namespace {
+
+std::wstring toWide(const std::string& text)
+{
+    if (text.empty())
+        return {};
+    const int size = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                           static_cast<int>(text.size()), nullptr, 0);
+    if (size <= 0)
+        return {};
+    std::wstring out(static_cast<std::size_t>(size), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                          out.data(), size);
+    return out;
+}
+
+std::string toUtf8(const std::wstring& text)
+{
+    if (text.empty())
+        return {};
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
+                          nullptr, nullptr);
+    return out;
+}
+
+class RegistryKey
+{
+public:
+    RegistryKey(HKEY root, const wchar_t* path)
+    {
+        if (::RegOpenKeyExW(root, path, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+            key = nullptr;
+    }
+    ~RegistryKey()
+    {
+        if (key)
+            ::RegCloseKey(key);
+    }
+    RegistryKey(const RegistryKey&) = delete;
+    RegistryKey& operator=(const RegistryKey&) = delete;
+
+    // A string value; empty when it is missing or no string.
+    std::wstring text(const wchar_t* name) const
+    {
+        DWORD type = 0, size = 0;
+        if (!key ||
+            ::RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+            (type != REG_SZ && type != REG_EXPAND_SZ))
+            return {};
+        std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
+        size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+        if (::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value.data()),
+                               &size) != ERROR_SUCCESS)
+            return {};
+        value.resize(wcsnlen(value.c_str(), value.size()));
+        return value;
+    }
+
+private:
+    HKEY key = nullptr;
+};
+
+// COM for this thread, for as long as it lives.
+class ComLibrary
+{
+public:
+    ComLibrary() : ready(SUCCEEDED(::CoInitialize(nullptr))) {}
+    ~ComLibrary()
+    {
+        if (ready)
+            ::CoUninitialize();
+    }
+    ComLibrary(const ComLibrary&) = delete;
+    ComLibrary& operator=(const ComLibrary&) = delete;
+    bool ready;
+};
+
+template <typename Interface> class ComPointer
+{
+public:
+    ComPointer() = default;
+    ~ComPointer()
+    {
+        if (object)
+            object->Release();
+    }
+    ComPointer(const ComPointer&) = delete;
+    ComPointer& operator=(const ComPointer&) = delete;
+    Interface* operator->() const { return object; }
+    void** out() { return reinterpret_cast<void**>(&object); }
+
+private:
+    Interface* object = nullptr;
+};
+
+// Saves a shell link to `target`, started in `workDir`, at `linkPath`.
+bool saveShellLink(const std::wstring& linkPath, const std::wstring& target,
+                   const std::wstring& workDir)
+{
+    ComPointer<IShellLinkW> link;
+    if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                  link.out())))
+        return false;
+    if (FAILED(link->SetPath(target.c_str())) || FAILED(link->SetWorkingDirectory(workDir.c_str())))
+        return false;
+    ComPointer<IPersistFile> file;
+    if (FAILED(link->QueryInterface(IID_IPersistFile, file.out())))
+        return false;
+    return SUCCEEDED(file->Save(linkPath.c_str(), TRUE));
+}
+
+} // namespace
+
+std::string desktopFolder()
+{
+    const RegistryKey shellFolders(
+        HKEY_CURRENT_USER,
+        L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
+    return toUtf8(shellFolders.text(L"Desktop"));
+}
+
+bool directoryExists(const std::string& path)
+{
+    const std::wstring wide = toWide(path);
+    if (wide.empty())
+        return false;
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string launcherPath(const std::string& desktop)
+{
+    if (!desktop.empty() && (desktop.back() == '\\' || desktop.back() == '/'))
+        return desktop + "Vendral.lnk";
+    return desktop + "\\Vendral.lnk";
+}
+
+// The link is saved under a temporary name and moved to its place only when
+// complete, never over an existing file. A shell link shows its target's own
+// icon, so `icon` is not used here.
+bool writeLauncher(const std::string& launcher, const std::string& exePath,
+                   const std::string& workDir, const std::string& /*icon*/)
+{
+    const std::wstring linkPath = toWide(launcher), target = toWide(exePath),
+                       directory = toWide(workDir);
+    if (linkPath.empty() || target.empty() || directory.empty())
+        return false;
+
+    const ComLibrary com;
+    if (!com.ready)
+        return false;
+    const std::wstring pending = linkPath + L".part";
+    const bool saved = saveShellLink(pending, target, directory) &&
+                       ::MoveFileExW(pending.c_str(), linkPath.c_str(), MOVEFILE_WRITE_THROUGH);
+    if (!saved)
+        ::DeleteFileW(pending.c_str());
+    return saved;
+}

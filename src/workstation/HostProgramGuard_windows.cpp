@@ -1,0 +1,49 @@
+#include "HostProgramGuard.h"
+
+#include "CodePage.h"
+
+#include <windows.h>
+
+#include <tlhelp32.h>
+
+#include <memory>
+
+namespace {
+
+struct HandleCloser
+{
+    void operator()(HANDLE handle) const { ::CloseHandle(handle); }
+};
+using Snapshot = std::unique_ptr<void, HandleCloser>;
+
+std::string toUtf8(const wchar_t* text)
+{
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1)
+        return {};
+    std::string out(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
+    out.resize(static_cast<std::size_t>(size - 1));
+    return out;
+}
+
+} // namespace
+
+// The tool-help snapshot of the system's processes gives each one's image file
+// name without its directory.
+ProcessSearch findProcess(const std::string& upperName, const std::string& /*processRoot*/)
+{
+    const HANDLE taken = ::CreateToolhelp32Snapshot(TH32CS_SNAPALL, 0);
+    if (taken == INVALID_HANDLE_VALUE)
+        return ProcessSearch::SnapshotFailed;
+    const Snapshot snapshot(taken);
+
+    PROCESSENTRY32W process{};
+    process.dwSize = sizeof(process);
+    for (BOOL more = ::Process32FirstW(taken, &process); more;
+         more = ::Process32NextW(taken, &process)) {
+        if (upperCp1251Letters(toUtf8(process.szExeFile)).find(upperName) != std::string::npos)
+            return ProcessSearch::Found;
+    }
+    return ProcessSearch::NotFound;
+}
