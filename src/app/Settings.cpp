@@ -1,6 +1,7 @@
 #include "Settings.h"
 
 #include "workstation/Files.h"
+#include "workstation/IniText.h"
 #include "workstation/ProfileString.h"
 
 namespace {
@@ -8,15 +9,10 @@ namespace {
 std::vector<std::string> splitPortList(std::string_view value)
 {
     std::vector<std::string> ports;
-    constexpr std::string_view blanks = " \t";
     while (!value.empty()) {
         const auto comma = value.find(',');
-        auto item = value.substr(0, comma);
-        const auto first = item.find_first_not_of(blanks);
-        if (first != std::string_view::npos) {
-            item = item.substr(first, item.find_last_not_of(blanks) - first + 1);
+        if (const auto item = trimBlanks(value.substr(0, comma)); !item.empty())
             ports.emplace_back(item);
-        }
         if (comma == std::string_view::npos)
             break;
         value.remove_prefix(comma + 1);

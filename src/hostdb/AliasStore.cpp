@@ -1,34 +1,9 @@
 #include "AliasStore.h"
 
 #include "workstation/Files.h"
+#include "workstation/IniText.h"
 
 namespace {
-
-constexpr std::string_view kBlanks = " \t\r\v\f";
-
-std::string_view trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(kBlanks);
-    return text.substr(first, last - first + 1);
-}
-
-char asciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (asciiLower(a[i]) != asciiLower(b[i]))
-            return false;
-    return true;
-}
 
 // The parameter as the caller sees it: NAME=VALUE, blanks around both removed.
 std::string parameterLine(std::string_view line)
@@ -36,9 +11,9 @@ std::string parameterLine(std::string_view line)
     const auto equals = line.find('=');
     if (equals == std::string_view::npos)
         return std::string(line);
-    std::string result(trimmed(line.substr(0, equals)));
+    std::string result(trimBlanks(line.substr(0, equals)));
     result += '=';
-    result += trimmed(line.substr(equals + 1));
+    result += trimBlanks(line.substr(equals + 1));
     return result;
 }
 
@@ -47,31 +22,19 @@ std::string parameterLine(std::string_view line)
 std::optional<std::vector<std::string>> aliasParametersInText(std::string_view text,
                                                               std::string_view alias)
 {
-    if (text.starts_with("\xEF\xBB\xBF"))
-        text.remove_prefix(3);
-
-    bool inAlias = false;
-    std::optional<std::vector<std::string>> parameters;
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        const std::string_view line = trimmed(text.substr(0, end));
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-
-        if (line.empty() || line.front() == ';' || line.front() == '#')
+    std::optional<std::vector<std::string>> parameters; // set once the alias's section began
+    for (const IniLine& line : iniLines(text)) {
+        if (line.text.empty() || line.text.front() == ';' || line.text.front() == '#')
             continue;
-        if (line.front() == '[') {
-            const auto close = line.find(']');
-            const std::string_view name =
-                trimmed(line.substr(1, close == std::string_view::npos ? line.npos : close - 1));
+        if (line.section) {
             if (parameters) // the first section of that name is the alias
                 break;
-            inAlias = equalIgnoringCase(name, alias);
-            if (inAlias)
+            if (equalsIgnoringAsciiCase(*line.section, alias))
                 parameters.emplace();
             continue;
         }
-        if (inAlias)
-            parameters->push_back(parameterLine(line));
+        if (parameters)
+            parameters->push_back(parameterLine(line.text));
     }
     return parameters;
 }

@@ -49,7 +49,8 @@ void appendUtf8(std::string& out, char32_t cp)
 }
 
 // Reads one code point at text[pos] and advances pos; kInvalid for a
-// malformed sequence (pos then moves past one byte).
+// malformed sequence, an overlong form, a surrogate or a value above U+10FFFF
+// (pos then moves past the lead byte only).
 char32_t nextCodePoint(std::string_view text, std::size_t& pos)
 {
     const auto lead = static_cast<unsigned char>(text[pos++]);
@@ -77,6 +78,9 @@ char32_t nextCodePoint(std::string_view text, std::size_t& pos)
             return kInvalid;
         cp = (cp << 6) | (cont & 0x3F);
     }
+    constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kSmallest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return kInvalid;
     pos += extra;
     return cp;
 }
@@ -134,6 +138,15 @@ std::string utf8ToCp1251(std::string_view text)
         }
     }
     return out;
+}
+
+bool isValidUtf8(std::string_view text)
+{
+    for (std::size_t pos = 0; pos < text.size();) {
+        if (nextCodePoint(text, pos) == kInvalid)
+            return false;
+    }
+    return true;
 }
 
 std::string upperCp1251Letters(std::string_view text)

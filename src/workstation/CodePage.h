@@ -13,6 +13,10 @@ std::string cp1251ToUtf8(std::string_view bytes);
 // malformed sequence, becomes '?'.
 std::string utf8ToCp1251(std::string_view text);
 
+// Whether `text` is well-formed UTF-8: no stray or missing continuation byte,
+// no overlong form, no surrogate, nothing above U+10FFFF.
+bool isValidUtf8(std::string_view text);
+
 // Upper-cases UTF-8 text the way the Russian Windows code page does: Latin and
 // Cyrillic letters (Ё, Ђ and the other letters of Windows-1251 included).
 std::string upperCp1251Letters(std::string_view text);

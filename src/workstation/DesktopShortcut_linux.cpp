@@ -1,5 +1,7 @@
 #include "DesktopShortcut.h"
 
+#include "CodePage.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
@@ -97,44 +99,6 @@ std::optional<std::string> desktopLine(std::string_view line, const std::string&
     return path;
 }
 
-// Whether `text` is well-formed UTF-8, which a launcher's values must be.
-bool isUtf8(std::string_view text)
-{
-    for (std::size_t pos = 0; pos < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[pos]);
-        std::size_t extra = 0;
-        char32_t cp = 0;
-        if (lead < 0x80) {
-            ++pos;
-            continue;
-        } else if ((lead & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (pos + extra >= text.size())
-            return false;
-        for (std::size_t i = 1; i <= extra; ++i) {
-            const auto cont = static_cast<unsigned char>(text[pos + i]);
-            if ((cont & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (cont & 0x3F);
-        }
-        constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kSmallest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        pos += extra + 1;
-    }
-    return true;
-}
-
 // A value of the string type of a desktop entry: backslash, line breaks and
 // tabs escaped, and a leading blank kept as \s.
 std::string stringValue(std::string_view text)
@@ -201,7 +165,7 @@ bool hasControlCharacter(std::string_view text)
 
 bool fitsLauncher(std::string_view text)
 {
-    return isUtf8(text) && !hasControlCharacter(text);
+    return isValidUtf8(text) && !hasControlCharacter(text);
 }
 
 std::string launcherText(const std::string& exePath, const std::string& workDir,

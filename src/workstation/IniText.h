@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+// Ini text as the host ini reader, the settings and the alias store read it:
+// lines with the blanks around them removed, section headers told apart.
+
+// `text` without blanks (spaces, tabs, line ends) at either end.
+std::string_view trimBlanks(std::string_view text);
+
+// Whether two names are equal when ASCII letter case is ignored.
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+struct IniLine
+{
+    std::string_view text;                   // the whole line, trimmed
+    std::optional<std::string_view> section; // the trimmed name of a "[name]" line
+};
+
+// The lines of ini text, a UTF-8 byte-order mark skipped; views into `text`.
+std::vector<IniLine> iniLines(std::string_view text);
