@@ -42,7 +42,10 @@ xdrive_wait_window() {
     fi
     sleep 0.1
   done
-  echo "xdrive: no window '$pattern' within ${seconds}s" >&2
+  echo "xdrive: no window '$pattern' within ${seconds}s; the visible windows:" >&2
+  xdotool search --onlyvisible --name '.' 2>/dev/null | while read -r id; do
+    echo "  '$(xdotool getwindowname "$id")'" >&2
+  done
   return 1
 }
 
