@@ -21,6 +21,3 @@ bool othersMayAccess(const std::string& path);
 // The full path of the running executable, resolved through the system.
 std::string executablePath();
 
-// The directory of the running executable, resolved through the executable's
-// own path (never the current directory), with its trailing separator.
-std::string executableDirectory();

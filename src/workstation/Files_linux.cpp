@@ -90,9 +90,3 @@ std::string executablePath()
     path.resize(static_cast<std::size_t>(n));
     return path;
 }
-
-std::string executableDirectory()
-{
-    const std::string path = executablePath();
-    return path.substr(0, path.rfind('/') + 1);
-}
