@@ -45,7 +45,9 @@ public:
     std::string interpret(const intptr_t* errors) const;
 
 private:
-    using InterpretFunction = ISC_LONG (*)(ISC_SCHAR*, unsigned int, const ISC_STATUS**);
+    // The client's calling convention is ISC_EXPORT: the standard Windows one
+    // on Windows, the C one elsewhere.
+    using InterpretFunction = ISC_LONG(ISC_EXPORT*)(ISC_SCHAR*, unsigned int, const ISC_STATUS**);
 
     ClientLibrary library;
     Firebird::IMaster* masterInterface = nullptr;
