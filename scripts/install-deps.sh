@@ -11,7 +11,7 @@ packages=(
   desktop-file-utils libglib2.0-bin
 )
 # With --windows: the cross compiler and Wine for the Windows twins of the
-# workstation code (tests/windows).
+# code that touches the operating system (tests/windows).
 if [ "${1:-}" = "--windows" ]; then
   packages+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64)
 fi

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds Vendral and runs every test: once as built for use, and once more
-# with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds Vendral and runs every test: once as built for use, once more with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and then the Windows twins
+# of the code that touches the operating system, built with mingw-w64 and run
+# under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,7 +11,11 @@ scripts/install-deps.sh
 jobs=$(nproc)
 run_suite() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  run_suite_of . "$dir" "$@"
+}
+run_suite_of() {
+  local source=$1 dir=$2; shift 2
+  cmake -S "$source" -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" --parallel "$jobs"
   ctest --test-dir "$dir" --output-on-failure --timeout 300
 }
@@ -19,3 +25,6 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVENDRAL_SANITIZE=ON
+
+scripts/install-deps.sh --windows
+run_suite_of tests/windows build-windows -DCMAKE_TOOLCHAIN_FILE="$PWD/tests/windows/mingw-w64.cmake"

@@ -2,6 +2,11 @@
 
 #include <string>
 
+// The database client library's file name on this system, and the text of the
+// error raised when it cannot be loaded.
+extern const char* const kClientLibraryName;
+extern const char* const kClientLibraryMissing;
+
 // A shared library loaded by file name for as long as the object lives, and
 // its entry points found by name.
 class ClientLibrary

@@ -2,6 +2,11 @@
 
 #include <dlfcn.h>
 
+const char* const kClientLibraryName = "libfbclient.so.2";
+const char* const kClientLibraryMissing =
+    "Firebird client library libfbclient.so.2 not found in the path. Please install the "
+    "Firebird client to use this functionality";
+
 // The database client starts threads and registers exit handlers of its own
 // that run from its code until the process ends: it stays mapped after the
 // last handle is closed (RTLD_NODELETE), so closing the handle never pulls

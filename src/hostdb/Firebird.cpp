@@ -69,15 +69,15 @@ private:
 
 Client::Client(const std::string& libraryFile) : library(libraryFile)
 {
-    using MasterFunction = IMaster* (*)();
+    using MasterFunction = IMaster*(ISC_EXPORT*)();
     const auto getMaster =
         reinterpret_cast<MasterFunction>(library.entryPoint("fb_get_master_interface"));
     interpretFunction = reinterpret_cast<InterpretFunction>(library.entryPoint("fb_interpret"));
     if (!getMaster || !interpretFunction)
-        throw std::runtime_error(kMissingMessage);
+        throw std::runtime_error(kClientLibraryMissing);
     masterInterface = getMaster();
     if (!masterInterface)
-        throw std::runtime_error(kMissingMessage);
+        throw std::runtime_error(kClientLibraryMissing);
     dispatcher = masterInterface->getDispatcher();
 }
 

@@ -30,14 +30,9 @@ public:
 class Client
 {
 public:
-    static constexpr const char* kLibraryName = "libfbclient.so.2";
-    static constexpr const char* kMissingMessage =
-        "Firebird client library libfbclient.so.2 not found in the path. Please install the "
-        "Firebird client to use this functionality";
-
-    // Throws std::runtime_error with kMissingMessage when the library cannot
-    // be loaded or lacks its entry points.
-    explicit Client(const std::string& libraryFile = kLibraryName);
+    // Throws std::runtime_error with kClientLibraryMissing when the library
+    // cannot be loaded or lacks its entry points.
+    explicit Client(const std::string& libraryFile = kClientLibraryName);
     ~Client();
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
@@ -50,7 +45,9 @@ public:
     std::string interpret(const intptr_t* errors) const;
 
 private:
-    using InterpretFunction = ISC_LONG (*)(ISC_SCHAR*, unsigned int, const ISC_STATUS**);
+    // The client's calling convention is ISC_EXPORT: the standard Windows one
+    // on Windows, the C one elsewhere.
+    using InterpretFunction = ISC_LONG(ISC_EXPORT*)(ISC_SCHAR*, unsigned int, const ISC_STATUS**);
 
     ClientLibrary library;
     Firebird::IMaster* masterInterface = nullptr;

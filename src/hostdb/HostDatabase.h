@@ -25,7 +25,7 @@ public:
     // Loads the database client library; throws std::runtime_error with the
     // text for the error box when it cannot be loaded.
     explicit HostDatabase(Credentials credentials,
-                          const std::string& clientLibrary = hostdb::Client::kLibraryName);
+                          const std::string& clientLibrary = kClientLibraryName);
     ~HostDatabase();
     HostDatabase(const HostDatabase&) = delete;
     HostDatabase& operator=(const HostDatabase&) = delete;

@@ -8,13 +8,6 @@
 
 namespace {
 
-// The driver's entry points, C calling convention.
-extern "C" {
-using OpenDllFunction = int(const char* reserved, const char* password, const char* port, int mode);
-using GetSerialNumFunction = int();
-using GetFldStrFunction = char*(int field, char* buffer);
-}
-
 // The field of GetFldStr that holds the registrar's serial number.
 constexpr int kSerialNumberField = 5;
 
@@ -41,16 +34,14 @@ Detection DetectRegistrar(const std::vector<std::string>& ports, const std::stri
     if (!driver.isLoaded())
         return failed(detection, std::string("Библиотека ") + kDriverLibraryName + " не найдена!");
 
-    auto* const openDll = driver.entryPoint<OpenDllFunction>("OpenDLL");
+    const OpenDllCall openDll = driver.openDll();
     if (!openDll)
         return failed(detection, "Не удалось выполнить OpenDLL!");
 
-    // Port names are passed as the system spells them: Linux device names
-    // are case-sensitive.
     const std::string passwordText = utf8ToCp1251(password);
     int answer = -1;
     for (std::size_t i = 0; i < ports.size(); ++i) {
-        const std::string portText = utf8ToCp1251(ports[i]);
+        const std::string portText = utf8ToCp1251(driverPortName(ports[i]));
         answer = openDll("", passwordText.c_str(), portText.c_str(), 0);
         if (answer == 0) {
             detection.portIndex = static_cast<int>(i);
@@ -60,7 +51,7 @@ Detection DetectRegistrar(const std::vector<std::string>& ports, const std::stri
     if (answer != 0)
         return failed(detection, "Не удалось подключится к ККМ!");
 
-    auto* const getSerialNum = driver.entryPoint<GetSerialNumFunction>("GetSerialNum");
+    const GetSerialNumCall getSerialNum = driver.getSerialNum();
     if (!getSerialNum)
         return failed(detection, "Не удалось получить № ККМ! (GetSerialNum)");
     const int error = getSerialNum();
@@ -72,7 +63,7 @@ Detection DetectRegistrar(const std::vector<std::string>& ports, const std::stri
     // returns: only a null one counts, as a failure. The buffer is ours and
     // goes with this scope; a pointer the library returns is never released.
     std::array<char, kFieldBufferSize> field{};
-    auto* const getFldStr = driver.entryPoint<GetFldStrFunction>("GetFldStr");
+    const GetFldStrCall getFldStr = driver.getFldStr();
     if (!getFldStr || !getFldStr(kSerialNumberField, field.data()))
         return failed(detection, "Не удалось получить № ККМ! (GetFldStr)");
 

@@ -12,13 +12,12 @@ struct Detection
     std::string status; // the registrar panel's text
 };
 
-// The driver library's file name, as the messages name it too.
-inline constexpr const char* kDriverLibraryName = "libazimuth.so";
-
 // Finds the registrar: loads the driver library (from `exeDir`, else through
 // the system's library search), tries the ports in order with the access
 // `password` until one answers, and reads the registrar's serial number. The
 // library is unloaded again on every way out. Texts go to and come from the
-// library in Windows-1251; `ports` and `password` are UTF-8.
+// library in Windows-1251; `ports` and `password` are UTF-8. The library's
+// file name, and how a port's name is given to it, are the system's
+// (DriverLibrary.h).
 Detection DetectRegistrar(const std::vector<std::string>& ports, const std::string& exeDir,
                           const std::string& password);

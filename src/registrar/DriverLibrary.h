@@ -1,6 +1,24 @@
 #pragma once
 
+#include <functional>
 #include <string>
+
+// The driver library's file name on this system, as the messages name it too.
+extern const char* const kDriverLibraryName;
+
+// A serial port's name as the driver is given it, from the name the system
+// lists it by.
+std::string driverPortName(const std::string& listedName);
+
+// The driver's calls. Texts are zero-terminated Windows-1251.
+//   OpenDLL(reserved, password, port, mode): 0 when the registrar answered.
+//   GetSerialNum(): 0 on success, else an error code.
+//   GetFldStr(field, buffer): the field's text written into the caller's
+//   buffer; null on failure.
+using OpenDllCall =
+    std::function<int(const char* reserved, const char* password, const char* port, int mode)>;
+using GetSerialNumCall = std::function<int()>;
+using GetFldStrCall = std::function<char*(int field, char* buffer)>;
 
 // The registrar driver library, loaded for as long as this object lives and
 // unloaded when it goes.
@@ -18,11 +36,12 @@ public:
 
     bool isLoaded() const { return handle != nullptr; }
 
-    // The entry point of that name, or null when the library has none.
-    template <typename Function> Function* entryPoint(const char* name) const
-    {
-        return reinterpret_cast<Function*>(symbol(name));
-    }
+    // The driver's entry points, called with the driver's calling convention;
+    // each is empty when the library lacks it, and may be called only while
+    // this object lives.
+    OpenDllCall openDll() const;
+    GetSerialNumCall getSerialNum() const;
+    GetFldStrCall getFldStr() const;
 
 private:
     void* symbol(const char* name) const;

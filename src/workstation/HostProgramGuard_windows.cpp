@@ -1,6 +1,7 @@
 #include "HostProgramGuard.h"
 
 #include "CodePage.h"
+#include "WideText_windows.h"
 
 #include <windows.h>
 
@@ -15,17 +16,6 @@ struct HandleCloser
     void operator()(HANDLE handle) const { ::CloseHandle(handle); }
 };
 using Snapshot = std::unique_ptr<void, HandleCloser>;
-
-std::string toUtf8(const wchar_t* text)
-{
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1)
-        return {};
-    std::string out(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
-    out.resize(static_cast<std::size_t>(size - 1));
-    return out;
-}
 
 } // namespace
 

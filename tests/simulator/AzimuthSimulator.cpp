@@ -19,19 +19,31 @@
 // Built in variants, each leaving out one entry point: define
 // AZIMUTH_SIM_WITHOUT_OPENDLL, AZIMUTH_SIM_WITHOUT_GETSERIALNUM or
 // AZIMUTH_SIM_WITHOUT_GETFLDSTR.
+//
+// Built for Windows (azimuth.dll) its calls take the standard Windows calling
+// convention and are exported under their plain names; paths there are
+// UTF-8 inside and wide at the system.
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <dlfcn.h>
+#include <filesystem>
 #include <fstream>
-#include <iconv.h>
 #include <map>
 #include <string>
 #include <thread>
 
+#ifdef _WIN32
+#include <windows.h>
+#define AZIMUTH_EXPORT extern "C" __declspec(dllexport)
+#define AZIMUTH_CALL __stdcall
+#else
+#include <dlfcn.h>
+#include <iconv.h>
 #define AZIMUTH_EXPORT extern "C" __attribute__((visibility("default")))
+#define AZIMUTH_CALL
+#endif
 
 namespace {
 
@@ -63,6 +75,46 @@ std::string trim(const std::string& text)
     return text.substr(first, last - first + 1);
 }
 
+#ifdef _WIN32
+std::string toUtf8(const std::wstring& text)
+{
+    const std::u8string bytes = std::filesystem::path(text).u8string();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::filesystem::path systemPath(const std::string& utf8)
+{
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+bool isAbsolute(const std::string& path)
+{
+    return systemPath(path).is_absolute();
+}
+
+std::string libraryDirectory()
+{
+    HMODULE self = nullptr;
+    wchar_t path[MAX_PATH * 4] = {};
+    if (!::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                  GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                              reinterpret_cast<LPCWSTR>(&libraryDirectory), &self) ||
+        ::GetModuleFileNameW(self, path, MAX_PATH * 4) == 0)
+        return ".\\";
+    const std::string text = toUtf8(path);
+    return text.substr(0, text.find_last_of("\\/") + 1);
+}
+#else
+std::string systemPath(const std::string& path)
+{
+    return path;
+}
+
+bool isAbsolute(const std::string& path)
+{
+    return !path.empty() && path.front() == '/';
+}
+
 std::string libraryDirectory()
 {
     Dl_info info{};
@@ -72,6 +124,7 @@ std::string libraryDirectory()
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
 }
+#endif
 
 int toInt(const std::string& text, int fallback)
 {
@@ -86,7 +139,7 @@ int toInt(const std::string& text, int fallback)
 {
     Config read;
     const std::string directory = libraryDirectory();
-    std::ifstream in(directory + "azimuth-sim.ini");
+    std::ifstream in(systemPath(directory + "azimuth-sim.ini"));
     std::string line;
     while (std::getline(in, line)) {
         line = trim(line);
@@ -109,12 +162,39 @@ int toInt(const std::string& text, int fallback)
         } else if (key == "GetFldStrReturns") {
             read.getFldStrReturns = value;
         } else if (key == "Log" && !value.empty()) {
-            read.logPath = value.front() == '/' ? value : directory + value;
+            read.logPath = isAbsolute(value) ? value : directory + value;
         }
     }
     return read;
 }
 
+#ifdef _WIN32
+// Converts between code pages with the system's conversion; text that does
+// not convert is kept as it is.
+std::string convert(const std::string& text, const char* from, const char* to)
+{
+    const auto codePage = [](const char* name) {
+        return std::strcmp(name, "UTF-8") == 0 ? CP_UTF8 : 1251u;
+    };
+    if (text.empty())
+        return text;
+    const int wideSize = ::MultiByteToWideChar(codePage(from), 0, text.data(),
+                                               static_cast<int>(text.size()), nullptr, 0);
+    if (wideSize <= 0)
+        return text;
+    std::wstring wide(static_cast<std::size_t>(wideSize), L'\0');
+    ::MultiByteToWideChar(codePage(from), 0, text.data(), static_cast<int>(text.size()),
+                          wide.data(), wideSize);
+    const int size =
+        ::WideCharToMultiByte(codePage(to), 0, wide.data(), wideSize, nullptr, 0, nullptr, nullptr);
+    if (size <= 0)
+        return text;
+    std::string out(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(codePage(to), 0, wide.data(), wideSize, out.data(), size, nullptr,
+                          nullptr);
+    return out;
+}
+#else
 // Converts between code pages with the system's iconv; a byte sequence that
 // does not convert is kept as \xHH.
 std::string convert(const std::string& text, const char* from, const char* to)
@@ -142,6 +222,7 @@ std::string convert(const std::string& text, const char* from, const char* to)
     ::iconv_close(converter);
     return out;
 }
+#endif
 
 [[maybe_unused]] std::string quoted(const char* text)
 {
@@ -154,7 +235,12 @@ void log(const std::string& line)
 {
     if (config.logPath.empty())
         return;
-    if (std::FILE* file = std::fopen(config.logPath.c_str(), "a")) {
+#ifdef _WIN32
+    std::FILE* file = ::_wfopen(systemPath(config.logPath).c_str(), L"a");
+#else
+    std::FILE* file = std::fopen(config.logPath.c_str(), "a");
+#endif
+    if (file) {
         std::fputs((line + "\n").c_str(), file);
         std::fclose(file);
     }
@@ -163,7 +249,8 @@ void log(const std::string& line)
 } // namespace
 
 #ifndef AZIMUTH_SIM_WITHOUT_OPENDLL
-AZIMUTH_EXPORT int OpenDLL(const char* reserved, const char* password, const char* port, int mode)
+AZIMUTH_EXPORT int AZIMUTH_CALL OpenDLL(const char* reserved, const char* password,
+                                        const char* port, int mode)
 {
     config = readConfig();
     connected = config.portGiven && port && config.port == port;
@@ -177,7 +264,7 @@ AZIMUTH_EXPORT int OpenDLL(const char* reserved, const char* password, const cha
 #endif
 
 #ifndef AZIMUTH_SIM_WITHOUT_GETSERIALNUM
-AZIMUTH_EXPORT int GetSerialNum()
+AZIMUTH_EXPORT int AZIMUTH_CALL GetSerialNum()
 {
     const int result = connected ? config.getSerialNumResult : kNotConnected;
     log("GetSerialNum() = " + std::to_string(result));
@@ -188,7 +275,7 @@ AZIMUTH_EXPORT int GetSerialNum()
 #ifndef AZIMUTH_SIM_WITHOUT_GETFLDSTR
 // Writes the serial number into the caller's 111-byte buffer, as much of it
 // as fits: a number of 111 bytes or more fills the buffer without an end.
-AZIMUTH_EXPORT char* GetFldStr(int field, char* buffer)
+AZIMUTH_EXPORT char* AZIMUTH_CALL GetFldStr(int field, char* buffer)
 {
     static char ownText[] = "simulator's own text";
     char* result = nullptr;

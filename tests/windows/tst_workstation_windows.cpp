@@ -1,9 +1,17 @@
 // The Windows twins of the workstation code against the real system calls,
 // run under Wine: the process snapshot with real child processes, the desktop
-// folder from the registry, and a shell link written and read back.
+// folder from the registry, a shell link written and read back, the file
+// questions, and the counter number read through them by the project's ini
+// reader, which is held against the system's own.
 
+#include "WindowsTest.h"
+
+#include "workstation/CodePage.h"
 #include "workstation/DesktopShortcut.h"
+#include "workstation/Files.h"
 #include "workstation/HostProgramGuard.h"
+#include "workstation/ProfileString.h"
+#include "workstation/WindowNumber.h"
 
 #include <windows.h>
 
@@ -15,32 +23,9 @@
 #include <filesystem>
 #include <string>
 
-namespace fs = std::filesystem;
+using namespace windows_test;
 
 namespace {
-
-int failures = 0;
-
-#define CHECK(condition)                                                                           \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            std::printf("FAIL: %s (line %d)\n", #condition, __LINE__);                             \
-            ++failures;                                                                            \
-        }                                                                                          \
-    } while (false)
-
-std::string utf8(const std::wstring& text)
-{
-    const std::u8string bytes = fs::path(text).u8string();
-    return std::string(bytes.begin(), bytes.end());
-}
-
-fs::path ownExecutable()
-{
-    std::wstring path(MAX_PATH * 4, L'\0');
-    path.resize(::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
-    return path;
-}
 
 // A copy of this program under another name, running until the end of the test.
 class NamedProcess
@@ -196,6 +181,160 @@ void testShellLink(const fs::path& temp)
     CHECK(files == 1);
 }
 
+void testFileQuestions(const fs::path& temp)
+{
+    const fs::path dir = temp / L"Касса №1 (окно)";
+    fs::create_directories(dir);
+    const fs::path file = dir / L"данные.ini";
+    // Both kinds of line break, a NUL, every byte value, and more than one
+    // read's worth.
+    std::string bytes = "[Setup]\r\nWindowId=12\n";
+    bytes += '\0';
+    for (int i = 0; i < 256; ++i)
+        bytes += static_cast<char>(i);
+    bytes += std::string(200000, 'x');
+    writeFile(file, bytes);
+
+    CHECK(fileExists(utf8(file)));
+    CHECK(!fileExists(utf8(dir)));
+    CHECK(!fileExists(utf8(dir / L"нет.ini")));
+    CHECK(readWholeFile(utf8(file)) == bytes);
+    std::string reason;
+    CHECK(readWholeFile(utf8(file), reason) == bytes);
+    CHECK(reason.empty());
+
+    // A file another program holds open for writing, letting others read, is
+    // still read.
+    const HANDLE held = ::CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    CHECK(held != INVALID_HANDLE_VALUE);
+    CHECK(readWholeFile(utf8(file)) == bytes);
+    CHECK(readWholeFile(utf8(file), reason) == bytes);
+    ::CloseHandle(held);
+
+    // A missing file, a directory and a name that is no UTF-8 give nothing,
+    // with the system's reason.
+    for (const std::string& path :
+         {utf8(dir / L"нет.ini"), utf8(dir), std::string("bad \xFF name.ini")}) {
+        std::string why;
+        CHECK(!readWholeFile(path));
+        CHECK(!readWholeFile(path, why));
+        CHECK(!why.empty() && why.back() != '.' && why.back() != '\n');
+    }
+    CHECK(!othersMayAccess(utf8(file)));
+}
+
+void testExecutablePath(const fs::path& temp)
+{
+    const std::string path = executablePath();
+    const std::string dir = executableDirectory();
+    CHECK(fs::u8path(path) == ownExecutable());
+    CHECK(!dir.empty() && dir.back() == '\\');
+    CHECK(path.starts_with(dir) && path.find('\\', dir.size()) == std::string::npos);
+    {
+        const CurrentDirectory elsewhere(temp);
+        CHECK(executableDirectory() == dir);
+    }
+
+    // A copy of this program elsewhere, under a non-ASCII name, writes its
+    // executable directory to a file.
+    const fs::path deep = temp / L"Касса №3 (копия)" / L"программа";
+    fs::create_directories(deep);
+    const fs::path copy = deep / L"vendral.exe";
+    CHECK(::CopyFileW(ownExecutable().c_str(), copy.c_str(), FALSE));
+    const fs::path answer = temp / L"executable-directory.txt";
+    std::wstring commandLine =
+        L"\"" + copy.wstring() + L"\" --write-executable-directory \"" + answer.wstring() + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    CHECK(::CreateProcessW(copy.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                           nullptr, &startup, &process));
+    if (process.hProcess) {
+        ::WaitForSingleObject(process.hProcess, 30000);
+        ::CloseHandle(process.hThread);
+        ::CloseHandle(process.hProcess);
+    }
+    CHECK(readWholeFile(utf8(answer)) == utf8(deep) + "\\");
+}
+
+void testWindowNumber(const fs::path& temp)
+{
+    const fs::path exeDir = temp / L"Кассир 2";
+    const fs::path elsewhere = temp / L"elsewhere";
+    fs::create_directories(exeDir);
+    fs::create_directories(elsewhere);
+    const std::string exeDirText = utf8(exeDir) + "\\";
+
+    // Only in the current directory: not found, the number untouched.
+    writeFile(elsewhere / L"koravel.ini", "[Setup]\r\nWindowId=5\r\n");
+    std::string windowId = "before";
+    {
+        const CurrentDirectory current(elsewhere);
+        CHECK(!ReadWindowNumber(exeDirText, windowId));
+        CHECK(windowId == "before");
+    }
+
+    // Beside the executable, in Windows-1251 with the usual line breaks.
+    writeFile(exeDir / L"koravel.ini", "[Main]\r\nWindowId=1\r\n[SETUP]\r\n  windowid =  " +
+                                           utf8ToCp1251("Окно 12") + "  \r\n");
+    CHECK(ReadWindowNumber(exeDirText, windowId));
+    CHECK(windowId == "Окно 12");
+
+    writeFile(exeDir / L"koravel.ini", "[Setup]\r\nWindowId=\r\n");
+    CHECK(!ReadWindowNumber(exeDirText, windowId));
+    CHECK(windowId.empty());
+}
+
+// The project's ini reader gives what the system's profile-string reading
+// gives, case by case.
+void testProfileStringAgainstSystem(const fs::path& temp)
+{
+    struct Row
+    {
+        const char* name;
+        std::string text;
+        const char* section;
+        const char* key;
+    };
+    const Row rows[] = {
+        {"plain", "[Setup]\r\nWindowId=12\r\n", "Setup", "WindowId"},
+        {"line feeds only", "[Setup]\nWindowId=12\n", "Setup", "WindowId"},
+        {"blanks around", "  [Setup]  \r\n  WindowId   =   12  \r\n", "Setup", "WindowId"},
+        {"tabs around", "[Setup]\r\n\tWindowId\t=\t12\t\r\n", "Setup", "WindowId"},
+        {"inner blanks kept", "[Setup]\r\nWindowId=1 2  3\r\n", "Setup", "WindowId"},
+        {"any letter case", "[SETUP]\r\nwindowid=12\r\n", "setup", "WINDOWID"},
+        {"first key wins", "[Setup]\r\nWindowId=1\r\nWindowId=2\r\n", "Setup", "WindowId"},
+        {"other section first", "[Main]\r\nWindowId=1\r\n[Setup]\r\nWindowId=2\r\n", "Setup",
+         "WindowId"},
+        {"double quotes", "[Setup]\r\nWindowId=\"12\"\r\n", "Setup", "WindowId"},
+        {"single quotes", "[Setup]\r\nWindowId=' 12 '\r\n", "Setup", "WindowId"},
+        {"unmatched quote", "[Setup]\r\nWindowId=\"12\r\n", "Setup", "WindowId"},
+        {"empty value", "[Setup]\r\nWindowId=\r\n", "Setup", "WindowId"},
+        {"missing key", "[Setup]\r\nWindow=12\r\n", "Setup", "WindowId"},
+        {"missing section", "[Main]\r\nWindowId=12\r\n", "Setup", "WindowId"},
+        {"key outside sections", "WindowId=12\r\n[Setup]\r\n", "Setup", "WindowId"},
+        {"no end of line", "[Setup]\r\nWindowId=12", "Setup", "WindowId"},
+        {"long value", "[Setup]\r\nWindowId=" + std::string(3000, 'v') + "\r\n", "Setup",
+         "WindowId"},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        // A file a case: the system may keep a profile it has read in memory.
+        const fs::path file = temp / ("profile" + std::to_string(n++) + ".ini");
+        writeFile(file, row.text);
+        const std::string ours = readProfileString(utf8(file), row.section, row.key, "<absent>");
+        wchar_t buffer[2048] = {};
+        ::GetPrivateProfileStringW(fs::u8path(row.section).c_str(), fs::u8path(row.key).c_str(),
+                                   L"<absent>", buffer, 2048, file.c_str());
+        const std::string system = utf8(std::wstring(buffer));
+        if (ours != system)
+            std::printf("profile row \"%s\": ours \"%.40s\" (%zu), system's \"%.40s\" (%zu)\n",
+                        row.name, ours.c_str(), ours.size(), system.c_str(), system.size());
+        CHECK(ours == system);
+    }
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -204,18 +343,19 @@ int wmain(int argc, wchar_t** argv)
         ::Sleep(60000);
         return 0;
     }
-    wchar_t tempBase[MAX_PATH + 1] = {};
-    ::GetTempPathW(MAX_PATH + 1, tempBase);
-    const fs::path temp =
-        fs::path(tempBase) / ("vendral-test-" + std::to_string(::GetCurrentProcessId()));
-    fs::create_directories(temp);
+    if (argc > 2 && std::wstring(argv[1]) == L"--write-executable-directory") {
+        writeFile(argv[2], executableDirectory());
+        return 0;
+    }
+    const TempDirectory temp(L"vendral-workstation");
 
-    testProcessSnapshot(temp);
-    testDesktopFolder(temp);
-    testShellLink(temp);
+    testProcessSnapshot(temp.path);
+    testDesktopFolder(temp.path);
+    testShellLink(temp.path);
+    testFileQuestions(temp.path);
+    testExecutablePath(temp.path);
+    testWindowNumber(temp.path);
+    testProfileStringAgainstSystem(temp.path);
 
-    std::error_code ignored;
-    fs::remove_all(temp, ignored);
-    std::printf("%s: %d failed\n", failures ? "FAIL" : "PASS", failures);
-    return failures ? 1 : 0;
+    return finish();
 }

@@ -1,0 +1,105 @@
+#include "DriverLibrary.h"
+
+#include "workstation/CodePage.h"
+#include "workstation/Files.h"
+#include "workstation/WideText_windows.h"
+
+#include <windows.h>
+
+// Where the driver is looked for.
+//
+// LoadLibrary with a bare file name searches the executable's directory and
+// the system's directories, then the current directory, then every directory
+// of PATH: a library of that name in whatever directory the technician
+// started from, or in a relative or writable PATH element, would be loaded
+// and run. With LOAD_LIBRARY_SEARCH_* flags the search is exactly the
+// directories the flags name: LOAD_LIBRARY_SEARCH_DEFAULT_DIRS is the
+// application's directory, System32 and the directories added with
+// AddDllDirectory, never the current directory nor PATH. The libraries the
+// driver itself needs are looked for the same way, and, with
+// LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR, in the driver's own directory first.
+//
+// So the driver is taken from `exeDir` when it is there, by its full path;
+// otherwise through that search. (Windows 7 understands these flags only with
+// its security update KB2533623; without it nothing is loaded.)
+
+namespace {
+
+// The driver's entry points: the standard Windows calling convention, the
+// callee removing its arguments.
+using OpenDllFunction = int(WINAPI*)(const char* reserved, const char* password, const char* port,
+                                     int mode);
+using GetSerialNumFunction = int(WINAPI*)();
+using GetFldStrFunction = char*(WINAPI*)(int field, char* buffer);
+
+constexpr DWORD kSystemSearch = LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
+constexpr DWORD kBesideItselfThenSystemSearch =
+    LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
+
+// A drive path (C:\...) or a network path (\\server\...); anything else is
+// taken from the current directory or the current drive.
+bool isAbsolute(const std::string& path)
+{
+    const auto separator = [](char c) {
+        return c == '\\' || c == '/';
+    };
+    if (path.size() >= 3 && path[1] == ':' && separator(path[2]))
+        return true;
+    return path.size() >= 2 && separator(path[0]) && separator(path[1]);
+}
+
+template <typename Function> Function as(void* address)
+{
+    return reinterpret_cast<Function>(address);
+}
+
+} // namespace
+
+const char* const kDriverLibraryName = "azimuth.dll";
+
+// The driver is given port names in upper case (COM1), whatever letter case
+// the registry holds them in.
+std::string driverPortName(const std::string& listedName)
+{
+    return upperCp1251Letters(listedName);
+}
+
+DriverLibrary::DriverLibrary(const std::string& exeDir, const std::string& fileName)
+{
+    const std::string besideExecutable = exeDir + fileName;
+    if (isAbsolute(exeDir) && fileExists(besideExecutable))
+        handle = ::LoadLibraryExW(toWide(besideExecutable).c_str(), nullptr,
+                                  kBesideItselfThenSystemSearch);
+    else
+        handle = ::LoadLibraryExW(toWide(fileName).c_str(), nullptr, kSystemSearch);
+}
+
+DriverLibrary::~DriverLibrary()
+{
+    if (handle)
+        ::FreeLibrary(static_cast<HMODULE>(handle));
+}
+
+void* DriverLibrary::symbol(const char* name) const
+{
+    return handle ? reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(handle), name))
+                  : nullptr;
+}
+
+OpenDllCall DriverLibrary::openDll() const
+{
+    const auto function = as<OpenDllFunction>(symbol("OpenDLL"));
+    return function ? OpenDllCall(function) : OpenDllCall();
+}
+
+GetSerialNumCall DriverLibrary::getSerialNum() const
+{
+    const auto function = as<GetSerialNumFunction>(symbol("GetSerialNum"));
+    return function ? GetSerialNumCall(function) : GetSerialNumCall();
+}
+
+GetFldStrCall DriverLibrary::getFldStr() const
+{
+    const auto function = as<GetFldStrFunction>(symbol("GetFldStr"));
+    return function ? GetFldStrCall(function) : GetFldStrCall();
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+// What the Windows test programs share: a check that counts failures, text
+// and path helpers, and a temporary directory of the test's own.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace windows_test {
+
+namespace fs = std::filesystem;
+
+inline int failures = 0;
+
+#define CHECK(condition)                                                                           \
+    do {                                                                                           \
+        if (!(condition)) {                                                                        \
+            std::printf("FAIL: %s (%s:%d)\n", #condition, __FILE__, __LINE__);                     \
+            ++::windows_test::failures;                                                            \
+        }                                                                                          \
+    } while (false)
+
+inline std::string utf8(const std::wstring& text)
+{
+    const std::u8string bytes = fs::path(text).u8string();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+inline std::string utf8(const fs::path& path)
+{
+    return utf8(path.wstring());
+}
+
+inline fs::path ownExecutable()
+{
+    std::wstring path(MAX_PATH * 4, L'\0');
+    path.resize(::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+    return path;
+}
+
+// A fresh directory under the system's temporary folder, removed at the end.
+class TempDirectory
+{
+public:
+    explicit TempDirectory(const std::wstring& name)
+    {
+        wchar_t base[MAX_PATH + 1] = {};
+        ::GetTempPathW(MAX_PATH + 1, base);
+        path = fs::path(base) / (name + L"-" + std::to_wstring(::GetCurrentProcessId()));
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+        fs::create_directories(path);
+    }
+    ~TempDirectory()
+    {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    TempDirectory(const TempDirectory&) = delete;
+    TempDirectory& operator=(const TempDirectory&) = delete;
+
+    fs::path path;
+};
+
+// Makes `dir` the current directory for as long as it lives.
+class CurrentDirectory
+{
+public:
+    explicit CurrentDirectory(const fs::path& dir) : previous(fs::current_path())
+    {
+        fs::current_path(dir);
+    }
+    ~CurrentDirectory()
+    {
+        std::error_code ignored;
+        fs::current_path(previous, ignored);
+    }
+    CurrentDirectory(const CurrentDirectory&) = delete;
+    CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+
+private:
+    fs::path previous;
+};
+
+inline void writeFile(const fs::path& path, const std::string& bytes)
+{
+    std::FILE* file = ::_wfopen(path.c_str(), L"wb");
+    if (!file)
+        return;
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+}
+
+// The summary line and the exit status.
+inline int finish()
+{
+    std::printf("%s: %d failed\n", failures ? "FAIL" : "PASS", failures);
+    return failures ? 1 : 0;
+}
+
+} // namespace windows_test

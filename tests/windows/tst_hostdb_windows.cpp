@@ -1,0 +1,82 @@
+// The Windows twin of the database client loader, run under Wine. No database
+// client for Windows is at hand here: the database layer is only built, and
+// what is tested is the loader and the error the window shows when the client
+// is missing.
+
+#include "WindowsTest.h"
+
+#include "hostdb/ClientLibrary.h"
+#include "hostdb/Firebird.h"
+#include "hostdb/HostDatabase.h"
+
+#include <windows.h>
+
+#include <stdexcept>
+#include <string>
+
+using namespace windows_test;
+
+namespace {
+
+const std::string kMissing = "InterBase library gds32.dll not found in the path. Please install "
+                             "InterBase to use this functionality";
+
+// The text of the error creating the client raises; empty when none.
+std::string clientError(const std::string& libraryFile)
+{
+    try {
+        const hostdb::Client client(libraryFile);
+        return {};
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+}
+
+void testLoader()
+{
+    const ClientLibrary system("kernel32.dll");
+    CHECK(system.loaded());
+    CHECK(system.entryPoint("GetTickCount") != nullptr);
+    CHECK(system.entryPoint("fb_get_master_interface") == nullptr);
+    CHECK(!ClientLibrary("no-such-client.dll").loaded());
+    CHECK(!ClientLibrary("").loaded());
+}
+
+void testClientMissing(const fs::path& temp)
+{
+    CHECK(clientError(kClientLibraryName) == kMissing);
+    try {
+        HostDatabase database({"SYSDBA", ""});
+        CHECK(!"the database was created without its client library");
+    } catch (const std::runtime_error& e) {
+        CHECK(e.what() == kMissing);
+    }
+
+    // A library of that name in the current directory is not the client; a
+    // library without the client's entry points is none either.
+    const fs::path current = temp / L"текущая";
+    fs::create_directories(current);
+    const fs::path stranger = ownExecutable().parent_path() / L"simulator" / L"azimuth.dll";
+    CHECK(::CopyFileW(stranger.c_str(), (current / L"gds32.dll").c_str(), FALSE));
+    {
+        const CurrentDirectory inCurrent(current);
+        CHECK(!ClientLibrary("gds32.dll").loaded());
+        CHECK(clientError("gds32.dll") == kMissing);
+        const HMODULE plain = ::LoadLibraryW(L"gds32.dll");
+        CHECK(plain != nullptr);
+        if (plain)
+            ::FreeLibrary(plain);
+    }
+    CHECK(ClientLibrary(utf8(current / L"gds32.dll")).loaded());
+    CHECK(clientError(utf8(current / L"gds32.dll")) == kMissing);
+}
+
+} // namespace
+
+int wmain()
+{
+    const TempDirectory temp(L"vendral-hostdb");
+    testLoader();
+    testClientMissing(temp.path);
+    return finish();
+}
