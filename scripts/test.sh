@@ -9,22 +9,19 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 jobs=$(nproc)
+# run_suite SOURCE_DIR BUILD_DIR [cmake options]
 run_suite() {
-  local dir=$1; shift
-  run_suite_of . "$dir" "$@"
-}
-run_suite_of() {
   local source=$1 dir=$2; shift 2
   cmake -S "$source" -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" --parallel "$jobs"
   ctest --test-dir "$dir" --output-on-failure --timeout 300
 }
 
-run_suite build
+run_suite . build
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVENDRAL_SANITIZE=ON
+  run_suite . build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVENDRAL_SANITIZE=ON
 
 scripts/install-deps.sh --windows
-run_suite_of tests/windows build-windows -DCMAKE_TOOLCHAIN_FILE="$PWD/tests/windows/mingw-w64.cmake"
+run_suite tests/windows build-windows -DCMAKE_TOOLCHAIN_FILE="$PWD/tests/windows/mingw-w64.cmake"

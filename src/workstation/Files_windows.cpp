@@ -111,10 +111,3 @@ std::string executablePath()
         path.resize(path.size() * 2);
     }
 }
-
-std::string executableDirectory()
-{
-    const std::string path = executablePath();
-    const auto separator = path.find_last_of("\\/");
-    return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
-}

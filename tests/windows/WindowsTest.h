@@ -3,6 +3,8 @@
 // What the Windows test programs share: a check that counts failures, text
 // and path helpers, and a temporary directory of the test's own.
 
+#include "workstation/Files.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -99,6 +101,13 @@ inline int finish()
 {
     std::printf("%s: %d failed\n", failures ? "FAIL" : "PASS", failures);
     return failures ? 1 : 0;
+}
+
+// The directory of the running test program, with its trailing separator.
+inline std::string executableDirectory()
+{
+    const std::string path = executablePath();
+    return path.substr(0, path.find_last_of("\\/") + 1);
 }
 
 } // namespace windows_test
