@@ -26,10 +26,14 @@ close_bare() { kill "$1"; }
 measure() {
   local program=$1 title=$2 close=$3 start end pid id peak
   start=$(date +%s%N)
-  "$program" >/dev/null 2>&1 &
+  "$program" >/dev/null 2>"$work/stderr" &
   pid=$!
   while ! id=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | tail -n 1) || [ -z "$id" ]; do
-    kill -0 "$pid" 2>/dev/null || { echo "bench: $program ended early" >&2; return 1; }
+    if ! kill -0 "$pid" 2>/dev/null; then
+      echo "bench: $program ended before its window came up:" >&2
+      cat "$work/stderr" >&2
+      return 1
+    fi
   done
   end=$(date +%s%N)
   peak=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status")
