@@ -81,9 +81,7 @@ TForm1::TForm1(Workstation ws, QWidget* parent)
     }
     for (QLabel* panel : {ui->StaticText1, ui->StaticText2, ui->StaticText3}) {
         panel->setFont(Artwork::windowFont());
-        QPalette p = panel->palette();
-        p.setColor(QPalette::WindowText, Green);
-        panel->setPalette(p);
+        setColour(panel, Green);
     }
     auto* hintStyle = new HintDelayStyle;
     hintStyle->setParent(ui->Edit4);
@@ -118,11 +116,16 @@ void TForm1::bindHandler(QAbstractButton* button, void (TForm1::*handler)())
     });
 }
 
-void TForm1::setStatus(QLabel* panel, const QColor& colour, const QString& text)
+void TForm1::setColour(QLabel* panel, const QColor& colour)
 {
     QPalette p = panel->palette();
     p.setColor(QPalette::WindowText, colour);
     panel->setPalette(p);
+}
+
+void TForm1::setStatus(QLabel* panel, const QColor& colour, const QString& text)
+{
+    setColour(panel, colour);
     panel->setText(text);
 }
 
@@ -266,9 +269,7 @@ void TForm1::BitBtn1Click()
 
     const HostDatabase::Outcome outcome = database->ReplaceRegistrar(dbPath, *data);
     if (!outcome.ok) {
-        QPalette p = ui->StaticText1->palette();
-        p.setColor(QPalette::WindowText, Red);
-        ui->StaticText1->setPalette(p);
+        setColour(ui->StaticText1, Red);
         MessageBoxes::ShowError(fromUtf8(outcome.error));
         ui->StaticText1->setText(QStringLiteral("Не удалось сменить ККМ "));
         return;

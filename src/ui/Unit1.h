@@ -60,6 +60,7 @@ private:
     void disableReplace();
     // Sets the panel's colour first, then its text.
     static void setStatus(QLabel* panel, const QColor& colour, const QString& text);
+    static void setColour(QLabel* panel, const QColor& colour);
     // Step 9 of the start-up sequence and the refresh button.
     void showDatabaseStatus();
 
