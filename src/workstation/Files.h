@@ -20,4 +20,3 @@ bool othersMayAccess(const std::string& path);
 
 // The full path of the running executable, resolved through the system.
 std::string executablePath();
-
