@@ -2,22 +2,23 @@
 # display: start the display, wait for a window, click, type, take a picture.
 # Sourced by the demo, the end-to-end tests and the start-up benchmark.
 
-# Starts Xvfb on a free display number and exports DISPLAY; xdrive_stop ends it.
+# Starts Xvfb on a display number it finds free itself (it writes the number
+# it took to -displayfd) and exports DISPLAY; xdrive_stop ends it.
 xdrive_start() {
-  local n
-  for n in $(seq 90 140); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-    XDRIVE_XVFB_PID=$!
-    for _ in $(seq 50); do
-      if [ -e "/tmp/.X11-unix/X$n" ]; then
-        export DISPLAY=":$n"
-        return 0
-      fi
-      kill -0 "$XDRIVE_XVFB_PID" 2>/dev/null || break
-      sleep 0.1
-    done
+  local numberFile
+  numberFile=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$numberFile" >/dev/null 2>&1 &
+  XDRIVE_XVFB_PID=$!
+  for _ in $(seq 100); do
+    if [ -s "$numberFile" ]; then
+      export DISPLAY=":$(head -n 1 "$numberFile")"
+      rm -f "$numberFile"
+      return 0
+    fi
+    kill -0 "$XDRIVE_XVFB_PID" 2>/dev/null || break
+    sleep 0.1
   done
+  rm -f "$numberFile"
   echo "xdrive: no X display could be started" >&2
   return 1
 }
@@ -35,7 +36,7 @@ xdrive_stop() {
 xdrive_wait_window() {
   local pattern=$1 seconds=${2:-20} id
   for _ in $(seq $((seconds * 10))); do
-    id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | tail -n 1)
+    id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | tail -n 1) || true
     if [ -n "$id" ]; then
       echo "$id"
       return 0
