@@ -57,6 +57,11 @@ start_server() {
     echo "Firebird 3 server packages are missing (firebird3.0-server, firebird3.0-utils)" >&2
     exit 1
   }
+  # Whether the port is taken, and when the server listens, is asked of ss.
+  command -v ss >/dev/null || {
+    echo "ss is missing (package iproute2)" >&2
+    exit 1
+  }
   stop_server "$dir"
   rm -rf "$dir"
   mkdir -p "$dir"
