@@ -25,6 +25,22 @@ inline void usePrivateFirebirdDirectories(const QTemporaryDir& dir)
         qputenv("FIREBIRD_TMP", QFile::encodeName(dir.filePath(QStringLiteral("tmp"))));
 }
 
+// The query layer on its own, connected to a test database: the objects the
+// main window holds.
+struct QuerySession
+{
+    explicit QuerySession(const std::string& location)
+    {
+        database.databaseName = location;
+        database.connect();
+    }
+
+    hostdb::Client client;
+    hostdb::Transaction transaction{client};
+    hostdb::Database database{client, transaction};
+    hostdb::Query IBQuery1{"IBQuery1", client, database};
+};
+
 // A database of the host tables (DEFAULT CHARACTER SET WIN1251), created at
 // `location`: a local file (embedded) or host/port:path (a server).
 class TestDatabase

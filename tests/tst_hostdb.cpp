@@ -98,12 +98,8 @@ void TestHostDatabase::clientLibraryMissing()
 void TestHostDatabase::columnsByNameInAnyCase()
 {
     auto db = hostTables({"window values (12, 'Окно', null, 3)"});
-    hostdb::Client client;
-    hostdb::Transaction transaction(client);
-    hostdb::Database database(client, transaction);
-    hostdb::Query IBQuery1("IBQuery1", client, database);
-    database.databaseName = db->location();
-    database.connect();
+    QuerySession session(db->location());
+    hostdb::Query& IBQuery1 = session.IBQuery1;
 
     IBQuery1.sql = "select * from window";
     IBQuery1.open();
@@ -125,18 +121,14 @@ void TestHostDatabase::columnsByNameInAnyCase()
     IBQuery1.open();
     QCOMPARE(IBQuery1.asInteger("MaxId"), 0); // an empty table's null maximum
     IBQuery1.close();
-    database.disconnect();
+    session.database.disconnect();
 }
 
 void TestHostDatabase::parametersGoAsTextTheServerConverts()
 {
     auto db = hostTables({"window values (12, '12', null, 0)"});
-    hostdb::Client client;
-    hostdb::Transaction transaction(client);
-    hostdb::Database database(client, transaction);
-    hostdb::Query IBQuery1("IBQuery1", client, database);
-    database.databaseName = db->location();
-    database.connect();
+    QuerySession session(db->location());
+    hostdb::Query& IBQuery1 = session.IBQuery1;
 
     IBQuery1.sql = "select * from window where ID = ?";
     IBQuery1.open({" 12"}); // converted by the server like any text
@@ -150,7 +142,7 @@ void TestHostDatabase::parametersGoAsTextTheServerConverts()
                                 "SQL error code = -303\n"
                                 "conversion error from string \"abc\""));
     }
-    database.abandon();
+    session.database.abandon();
 }
 
 void TestHostDatabase::errorsAreTheServersMessages()
@@ -414,12 +406,8 @@ void TestHostDatabase::racingForTheNextIdTheSecondFailsThenSucceeds()
 
     // The other workstation is in the middle of its replacement: it has taken
     // id 2 and not committed yet.
-    hostdb::Client client;
-    hostdb::Transaction otherTransaction(client);
-    hostdb::Database other(client, otherTransaction);
-    hostdb::Query otherQuery("IBQuery1", client, other);
-    other.databaseName = db->location();
-    other.connect();
+    QuerySession other(db->location());
+    hostdb::Query& otherQuery = other.IBQuery1;
     otherQuery.sql = "insert into REGISTRATOR values (2, 'Прим07к новый', 'OTHER-2')";
     otherQuery.execSql();
     otherQuery.sql = "update window set REGISTRATORID=2 where ID = 13";
@@ -453,7 +441,7 @@ void TestHostDatabase::racingForTheNextIdTheSecondFailsThenSucceeds()
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    other.disconnect(); // commits
+    other.database.disconnect(); // commits
 
     const HostDatabase::Outcome first = racing.get();
     QVERIFY(!first.ok);
