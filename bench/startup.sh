@@ -16,15 +16,10 @@ trap 'xdrive_stop; rm -rf "$work"' EXIT
 . "$work/ws/environment"
 xdrive_start
 
-# Vendral ends through its Закрыть button (the database client library keeps
-# SIGTERM for itself); the bare window on SIGTERM.
-close_vendral() { xdrive_click "$2" $((190 + 41)) $((248 + 12)); }
-close_bare() { kill "$1"; }
-
 # Runs the program once; prints milliseconds to its visible window and the
 # peak resident memory in KiB.
 measure() {
-  local program=$1 title=$2 close=$3 start end pid id peak
+  local program=$1 title=$2 start end pid id peak
   start=$(date +%s%N)
   "$program" >/dev/null 2>"$work/stderr" &
   pid=$!
@@ -37,7 +32,7 @@ measure() {
   done
   end=$(date +%s%N)
   peak=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status")
-  "$close" "$pid" "$id"
+  kill "$pid"
   wait "$pid" 2>/dev/null || true
   echo "$(((end - start) / 1000000)) $peak"
 }
@@ -49,8 +44,8 @@ for name in vendral bare; do
   : >"$work/$name.txt"
 done
 for _ in $(seq "$runs"); do
-  measure "$work/ws/vendral" '^Vendral 1\.0\.0\.1$' close_vendral >>"$work/vendral.txt"
-  measure "$build/bench/bare_window" '^Bare window$' close_bare >>"$work/bare.txt"
+  measure "$work/ws/vendral" '^Vendral 1\.0\.0\.1$' >>"$work/vendral.txt"
+  measure "$build/bench/bare_window" '^Bare window$' >>"$work/bare.txt"
 done
 for name in vendral bare; do
   ms[$name]=$(cut -d' ' -f1 "$work/$name.txt" | median)

@@ -1,18 +1,32 @@
 #include "app/LoadWorkstation.h"
+#include "app/QuitSignals.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Translations.h"
 #include "ui/Unit1.h"
 #include "workstation/Files.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 
 #include <exception>
+#include <optional>
 
 int main(int argc, char* argv[])
 {
+    // Before the application object: it starts threads of its own.
+    const int quitSignals = blockQuitSignals();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vendral"));
     installTranslations(app);
+
+    std::optional<QSocketNotifier> quitNotifier;
+    if (quitSignals >= 0) {
+        quitNotifier.emplace(quitSignals, QSocketNotifier::Read);
+        QObject::connect(&*quitNotifier, &QSocketNotifier::activated, &app, [quitSignals] {
+            readQuitSignal(quitSignals);
+            QApplication::quit();
+        });
+    }
 
     try {
         TForm1 Form1(LoadWorkstation(executablePath()));

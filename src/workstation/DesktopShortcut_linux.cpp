@@ -265,8 +265,16 @@ void markTrusted(const std::string& launcher)
     std::string program = "gio", command = "set", key = "metadata::trusted", value = "true";
     std::string file = launcher;
     char* argv[] = {program.data(), command.data(), file.data(), key.data(), value.data(), nullptr};
+    // The tool starts with no signal blocked, whatever this program blocks.
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    ::posix_spawnattr_setsigmask(&attributes, &none);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     pid_t child = -1;
-    const int spawned = ::posix_spawnp(&child, "gio", &actions, nullptr, argv, environ);
+    const int spawned = ::posix_spawnp(&child, "gio", &actions, &attributes, argv, environ);
+    ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         return;
