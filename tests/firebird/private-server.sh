@@ -33,21 +33,16 @@ stop_server() {
   local dir=$1 pid
   [ -f "$dir/firebird.pid" ] || return 0
   pid=$(cat "$dir/firebird.pid")
-  if kill -0 "$pid" 2>/dev/null; then
-    kill -TERM "$pid" 2>/dev/null || true
-    # It sometimes ignores SIGTERM: a few seconds, then SIGKILL.
+  # It sometimes ignores SIGTERM: a few seconds, then SIGKILL.
+  local signal
+  for signal in TERM KILL; do
+    kill -0 "$pid" 2>/dev/null || break
+    kill -s "$signal" "$pid" 2>/dev/null || true
     for _ in $(seq 50); do
       kill -0 "$pid" 2>/dev/null || break
       sleep 0.1
     done
-    if kill -0 "$pid" 2>/dev/null; then
-      kill -KILL "$pid" 2>/dev/null || true
-      for _ in $(seq 50); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-      done
-    fi
-  fi
+  done
   rm -f "$dir/firebird.pid"
 }
 
