@@ -4,10 +4,15 @@
 
 # Starts Xvfb on a display number it finds free itself (it writes the number
 # it took to -displayfd) and exports DISPLAY; xdrive_stop ends it.
+# -noreset: by default the server resets itself whenever its last client
+# leaves, and drops any client that connected meanwhile before its set-up was
+# answered. Polling for a window with xdotool while the program starts makes
+# exactly that race, and the program then ends with "could not connect to
+# display".
 xdrive_start() {
   local numberFile
   numberFile=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$numberFile" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$numberFile" >/dev/null 2>&1 &
   XDRIVE_XVFB_PID=$!
   for _ in $(seq 100); do
     if [ -s "$numberFile" ]; then
