@@ -19,7 +19,14 @@ run_suite() {
 }
 
 run_suite . build
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+# intercept_tls_get_addr=0: the leak checker of this compiler's runtime keeps
+# its own record of the thread-local blocks of libraries loaded at run time,
+# and at exit it can read the record of one unloaded by then (the database
+# engine plugin: with the plugin kept loaded the fault is gone). That crashes
+# the checker itself ("Tracer caught signal 11") in many end-to-end runs.
+# Without the record those blocks are not searched for pointers: that can
+# only add leak reports, never hide one.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 \
 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite . build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVENDRAL_SANITIZE=ON
