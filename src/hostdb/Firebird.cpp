@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <utility>
 
 using namespace Firebird;
@@ -27,41 +28,18 @@ bool equalIgnoringCase(std::string_view a, std::string_view b)
            });
 }
 
-// Releases a reference-counted interface when it goes out of scope.
-template <typename Interface> class Reference
+// Owners of interfaces used within one call: a reference-counted interface
+// is released, a parameter-block builder disposed, at the end of the scope.
+struct Release
 {
-public:
-    explicit Reference(Interface* pointer = nullptr) : pointer(pointer) {}
-    ~Reference()
-    {
-        if (pointer)
-            pointer->release();
-    }
-    Reference(const Reference&) = delete;
-    Reference& operator=(const Reference&) = delete;
-    Interface* operator->() const { return pointer; }
-
-private:
-    Interface* pointer;
+    template <typename Interface> void operator()(Interface* pointer) const { pointer->release(); }
 };
-
-// Disposes a parameter-block builder when it goes out of scope.
-class ParameterBlock
+struct Dispose
 {
-public:
-    explicit ParameterBlock(IXpbBuilder* builder) : builder(builder) {}
-    ~ParameterBlock()
-    {
-        if (builder)
-            builder->dispose();
-    }
-    ParameterBlock(const ParameterBlock&) = delete;
-    ParameterBlock& operator=(const ParameterBlock&) = delete;
-    IXpbBuilder* operator->() const { return builder; }
-
-private:
-    IXpbBuilder* builder;
+    template <typename Interface> void operator()(Interface* pointer) const { pointer->dispose(); }
 };
+template <typename Interface> using Reference = std::unique_ptr<Interface, Release>;
+using ParameterBlock = std::unique_ptr<IXpbBuilder, Dispose>;
 
 } // namespace
 
