@@ -1,14 +1,15 @@
 #pragma once
 
 #include "app/alldata.h"
+#include "hostdb/BindingStore.h"
 #include "hostdb/Firebird.h"
 
 #include <string>
 
-// The host database as the main window uses it: the connection, transaction
+// The host database over the Firebird client: the connection, transaction
 // and query objects, and the two operations that run statements. No database
 // error leaves these operations: they report a flag or an Outcome.
-class HostDatabase
+class HostDatabase : public BindingStore
 {
 public:
     struct Credentials
@@ -16,17 +17,11 @@ public:
         std::string user;
         std::string password;
     };
-    struct Outcome
-    {
-        bool ok = false;
-        std::string error; // the error's message when !ok
-    };
-
     // Loads the database client library; throws std::runtime_error with the
     // text for the error box when it cannot be loaded.
     explicit HostDatabase(Credentials credentials,
                           const std::string& clientLibrary = kClientLibraryName);
-    ~HostDatabase();
+    ~HostDatabase() override;
     HostDatabase(const HostDatabase&) = delete;
     HostDatabase& operator=(const HostDatabase&) = delete;
 
@@ -34,12 +29,12 @@ public:
     // the serial number bound to it, whether the registrar to bind is known
     // and its id. False on any database error; what was read before the error
     // stays in `data`.
-    bool ReadWindowBinding(const std::string& dbPath, alldata& data);
+    bool ReadWindowBinding(const std::string& dbPath, alldata& data) override;
 
     // Binds data.kkmSerial's registrar to data.windowId, all or nothing: the
     // facts are read again in the replacement's own transaction, and on any
     // error that transaction is rolled back before the error is reported.
-    Outcome ReplaceRegistrar(const std::string& dbPath, alldata& data);
+    Outcome ReplaceRegistrar(const std::string& dbPath, alldata& data) override;
 
 private:
     // Connects IBDatabase1 to dbPath with the user and password.

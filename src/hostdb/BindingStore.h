@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app/alldata.h"
+
+#include <string>
+
+// The host database as the window's logic uses it: the counter's binding read
+// into `alldata`, and the replacement. No database error leaves these calls:
+// they report a flag or an Outcome.
+class BindingStore
+{
+public:
+    struct Outcome
+    {
+        bool ok = false;
+        std::string error; // the error's message when !ok
+    };
+
+    virtual ~BindingStore() = default;
+
+    // Reads the counter's binding into `data`: whether the window row exists,
+    // the serial number bound to it, whether the registrar to bind is known
+    // and its id. False on any database error; what was read before the error
+    // stays in `data`.
+    virtual bool ReadWindowBinding(const std::string& dbPath, alldata& data) = 0;
+
+    // Binds data.kkmSerial's registrar to data.windowId, all or nothing.
+    virtual Outcome ReplaceRegistrar(const std::string& dbPath, alldata& data) = 0;
+};
