@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "RecordingView.h"
 #include "ui/Unit1.h"
 #include "workstation/DesktopShortcut.h"
 
@@ -403,8 +404,9 @@ void TestDesktopShortcut::captionShowsVersion()
 {
     TempHome home;
     TempWorkstation ws;
-    TForm1 form(ws.workstation);
-    form.ShowVersionInCaption();
+    TForm1 form;
+    WindowLogic logic(form, ws.workstation, firebirdStore);
+    logic.ShowVersionInCaption();
     QCOMPARE(form.windowTitle(), QStringLiteral("Vendral 1.0.0.1"));
 }
 
@@ -447,10 +449,11 @@ void TestDesktopShortcut::offerFromTheWindow()
     }() : QByteArray();
 
     TempWorkstation ws;
-    TForm1 form(ws.workstation);
+    TForm1 form;
+    WindowLogic logic(form, ws.workstation, firebirdStore);
     {
         BoxRecorder boxes(answer);
-        form.OfferDesktopShortcut();
+        logic.OfferDesktopShortcut();
         QCOMPARE(boxes.boxes.size(), asked ? 1 : 0);
         if (asked) {
             QCOMPARE(boxes.boxes.front().kind, MessageBoxes::Kind::Question);
@@ -486,7 +489,7 @@ void TestDesktopShortcut::offerFromTheWindow()
 
     // Asked once a start until the launcher is there.
     BoxRecorder next(false);
-    form.OfferDesktopShortcut();
+    logic.OfferDesktopShortcut();
     QCOMPARE(next.boxes.size(), asked && !written ? 1 : 0);
 }
 

@@ -5,11 +5,9 @@
 #include "HostDatabaseSupport.h"
 #include "TestSupport.h"
 
+#include "RecordingView.h"
 #include "hostdb/HostDatabase.h"
-#include "ui/Unit1.h"
 
-#include <QLabel>
-#include <QLineEdit>
 #include <QTest>
 
 class TestHostDatabaseTcp : public QObject
@@ -95,14 +93,11 @@ void TestHostDatabaseTcp::wrongPassword()
     ws.write(QStringLiteral("aliases.ini"),
              QByteArray("[KoravelDB]\nSERVER NAME=") + db.location().c_str() + "\n");
     ws.workstation.settings.dbPassword = wrong;
-    BoxRecorder boxes;
-    TForm1 form(ws.workstation);
-    QVERIFY(form.FormCreate());
-    QCOMPARE(form.findChild<QLabel*>(QStringLiteral("StaticText1"))->text(),
-             QStringLiteral("Нет подключения"));
-    QCOMPARE(form.findChild<QLineEdit*>(QStringLiteral("Edit3"))->text(),
-             QString::fromStdString(db.location()));
-    QVERIFY(!form.findChild<QWidget*>(QStringLiteral("BitBtn1"))->isEnabled());
+    LogicUnderTest run(ws.workstation);
+    QVERIFY(run.logic.FormCreate());
+    QCOMPARE(run.view.panels[MainView::Panel::StaticText1].text, std::string("Нет подключения"));
+    QCOMPARE(run.view.editText(MainView::Edit::Edit3), db.location());
+    QVERIFY(!run.view.replaceEnabled);
 
     // The server's message, without its final full stop, and no password.
     HostDatabase database({"SYSDBA", wrong});

@@ -1,69 +1,14 @@
+#include "NamedProcess.h"
 #include "TestSupport.h"
 
-#include "ui/Unit1.h"
 #include "workstation/HostProgramGuard.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
-
 namespace {
-
-// A harmless program copied under the given file name and left running until
-// the end of the test. `firstArgument` is what the process gets as its
-// argv[0]; its full path when empty.
-class NamedProcess
-{
-public:
-    NamedProcess(const QTemporaryDir& dir, const QString& fileName, const QString& firstArgument)
-    {
-        const QString program = dir.filePath(fileName);
-        if (!QFile::copy(QStringLiteral("/bin/sleep"), program) ||
-            !QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner))
-            return;
-        std::string path = program.toStdString();
-        std::string argument0 = firstArgument.isEmpty() ? path : firstArgument.toStdString();
-        std::string seconds = "60";
-        char* argv[] = {argument0.data(), seconds.data(), nullptr};
-        if (::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) {
-            pid = -1;
-            return;
-        }
-        // posix_spawn may return while the kernel is still replacing the child
-        // by the program: its names in /proc are the program's once its
-        // command line reads back.
-        const QString commandLine = QStringLiteral("/proc/%1/cmdline").arg(pid);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            QFileInfo(commandLine).exists() &&
-                [&] {
-                    QFile f(commandLine);
-                    return f.open(QIODevice::ReadOnly) && !f.readAll().isEmpty();
-                }(),
-            5000);
-    }
-    ~NamedProcess()
-    {
-        if (pid > 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-    NamedProcess(const NamedProcess&) = delete;
-    NamedProcess& operator=(const NamedProcess&) = delete;
-
-    bool running() const { return pid > 0; }
-
-private:
-    pid_t pid = -1;
-};
 
 void writeFile(const QString& path, const QByteArray& content)
 {
@@ -84,8 +29,6 @@ private slots:
     void runningProcess();
     void processTree();
     void unreadableProcessList();
-    void startupEndsWhileHostRuns();
-    void startupGoesOnWithoutHost();
 
 private:
     // A real host program on this machine would make every "not found" a lie.
@@ -172,38 +115,6 @@ void TestHostProgramGuard::unreadableProcessList()
     QTemporaryDir root;
     const std::string missing = root.filePath(QStringLiteral("proc")).toStdString();
     QCOMPARE(findProcess("KORAVEL.EXE", missing), ProcessSearch::SnapshotFailed);
-}
-
-// Started while the host program runs, the window says so and ends the
-// start-up before it reads anything or touches the registrar or the database.
-void TestHostProgramGuard::startupEndsWhileHostRuns()
-{
-    QTemporaryDir dir;
-    NamedProcess host(dir, QStringLiteral("koravel.exe"), QString());
-    QVERIFY(host.running());
-
-    TempWorkstation ws;
-    ws.write(QStringLiteral("koravel.ini"), "[Setup]\nWindowId=12\n");
-    BoxRecorder boxes;
-    TForm1 form(ws.workstation);
-    QVERIFY(form.IsProcessRunning("KORAVEL.EXE"));
-    QVERIFY(boxes.boxes.isEmpty());
-
-    QVERIFY(!form.FormCreate());
-    QCOMPARE(boxes.texts(),
-             QStringList{QStringLiteral("Для замены ККМ необходимо закрыть программу Koravel")});
-    QCOMPARE(boxes.boxes.front().kind, MessageBoxes::Kind::Message);
-    QCOMPARE(form.state(), nullptr); // the counter number was never read
-    QCOMPARE(form.windowTitle(), QStringLiteral("Vendral 1.0.0.1"));
-}
-
-void TestHostProgramGuard::startupGoesOnWithoutHost()
-{
-    TempWorkstation ws;
-    BoxRecorder boxes;
-    TForm1 form(ws.workstation);
-    QVERIFY(!form.IsProcessRunning("KORAVEL.EXE"));
-    QVERIFY(boxes.boxes.isEmpty());
 }
 
 QTEST_MAIN(TestHostProgramGuard)

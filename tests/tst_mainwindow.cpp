@@ -138,8 +138,6 @@ private slots:
     void boxes_data();
     void boxes();
 
-    void counterNumber_data();
-    void counterNumber();
     void panelColourOnScreen();
 };
 
@@ -201,7 +199,7 @@ void TestMainWindow::controls()
     QFETCH(bool, picture);
 
     TempWorkstation ws;
-    TForm1 form(ws.workstation);
+    TForm1 form;
     auto* w = form.findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
     QVERIFY(w);
     QCOMPARE(QString::fromLatin1(w->metaObject()->className()), className);
@@ -251,7 +249,7 @@ void TestMainWindow::controls()
 void TestMainWindow::window()
 {
     TempWorkstation ws;
-    TForm1 form(ws.workstation);
+    TForm1 form;
     QCOMPARE(form.objectName(), QStringLiteral("Form1"));
     QCOMPARE(form.windowTitle(), QStringLiteral("Vendral"));
     QCOMPARE(form.minimumSize(), QSize(275, 276));
@@ -286,7 +284,7 @@ void TestMainWindow::window()
 void TestMainWindow::tabOrder()
 {
     TempWorkstation ws;
-    TForm1 form(ws.workstation);
+    TForm1 form;
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     control(form, "Edit3")->setFocus();
@@ -304,7 +302,7 @@ void TestMainWindow::tabOrder()
 void TestMainWindow::readOnlyEdits()
 {
     TempWorkstation ws;
-    TForm1 form(ws.workstation);
+    TForm1 form;
     for (const char* name : {"Edit1", "Edit3", "Edit4"}) {
         auto* edit = control<QLineEdit>(form, name);
         edit->setText(QStringLiteral("12"));
@@ -322,7 +320,7 @@ void TestMainWindow::readOnlyEdits()
 void TestMainWindow::edit4Hint()
 {
     TempWorkstation ws;
-    TForm1 form(ws.workstation);
+    TForm1 form;
     auto* edit = control(form, "Edit4");
     QCOMPARE(edit->toolTip(), QStringLiteral("Текущий номер ККМ привязанный к окну"));
     QCOMPARE(edit->toolTipDuration(), 2500);
@@ -358,7 +356,7 @@ void TestMainWindow::statusTextsFit()
     QFETCH(QString, panel);
     QFETCH(QString, text);
     TempWorkstation ws;
-    TForm1 form(ws.workstation);
+    TForm1 form;
     auto* label = form.findChild<QLabel*>(panel);
     const QRect room = label->contentsRect();
     const QRect needed = QFontMetrics(label->font())
@@ -479,64 +477,20 @@ void TestMainWindow::boxes()
     QVERIFY(!QApplication::activeModalWidget());
 }
 
-void TestMainWindow::counterNumber_data()
-{
-    QTest::addColumn<bool>("fileThere");
-    QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<QString>("windowId");
-    QTest::addColumn<bool>("found");
-
-    QTest::newRow("no koravel.ini") << false << QByteArray() << "" << false;
-    QTest::newRow("number") << true << QByteArray("[Setup]\r\nWindowId=12\r\n") << "12" << true;
-    QTest::newRow("empty value") << true << QByteArray("[Setup]\r\nWindowId=\r\n") << "" << false;
-}
-
-// Start-up with and without the counter number: a counter number that cannot
-// be read disables Replace and turns the counter panel red.
-void TestMainWindow::counterNumber()
-{
-    QFETCH(bool, fileThere);
-    QFETCH(QByteArray, content);
-    QFETCH(QString, windowId);
-    QFETCH(bool, found);
-
-    TempWorkstation ws;
-    if (fileThere)
-        ws.write(QStringLiteral("koravel.ini"), content);
-    BoxRecorder boxes;
-    TForm1 form(ws.workstation);
-    QVERIFY(form.FormCreate());
-
-    QCOMPARE(QString::fromStdString(form.state()->windowId), windowId);
-    QCOMPARE(control<QLineEdit>(form, "Edit1")->text(), windowId);
-    auto* panel = control<QLabel>(form, "StaticText3");
-    if (found) {
-        QCOMPARE(panel->text(), QString());
-    } else {
-        QVERIFY(!control(form, "BitBtn1")->isEnabled());
-        QCOMPARE(panel->text(), QStringLiteral("Не удалось получить № окна."));
-        QCOMPARE(panel->palette().color(QPalette::WindowText), QColor(255, 0, 0));
-    }
-    // The other steps ran: the registrar panel got its text.
-    QVERIFY(control<QLabel>(form, "StaticText2")->text() != QStringLiteral("StaticText1"));
-    QVERIFY(form.windowTitle().startsWith(QStringLiteral("Vendral 1.0.0.1")));
-}
-
-// What the panel shows: its design text in green, then the detection's outcome
-// in red, never one in the other's colour.
+// What the panel shows: its design text in green, then a failure in red, never
+// one in the other's colour.
 void TestMainWindow::panelColourOnScreen()
 {
-    TempWorkstation ws;
-    BoxRecorder boxes;
-    TForm1 form(ws.workstation);
+    TForm1 form;
     auto* panel = control<QLabel>(form, "StaticText2");
     const QColor green(0, 128, 0);
     const QColor red(255, 0, 0);
     QVERIFY(pixelsOfColour(panel, green) > 10);
     QCOMPARE(pixelsOfColour(panel, red), 0);
 
-    QVERIFY(form.FormCreate()); // no registrar to be found
-    QVERIFY(!panel->text().isEmpty() && panel->text() != QStringLiteral("StaticText1"));
+    form.setPanelColour(MainView::Panel::StaticText2, MainView::Colour::Red);
+    form.setPanelText(MainView::Panel::StaticText2, "Не удалось подключится к ККМ!");
+    QCOMPARE(panel->text(), QStringLiteral("Не удалось подключится к ККМ!"));
     QVERIFY(pixelsOfColour(panel, red) > 10);
     QCOMPARE(pixelsOfColour(panel, green), 0);
 }

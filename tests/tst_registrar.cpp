@@ -1,13 +1,8 @@
+#include "RecordingView.h"
 #include "TestSupport.h"
 
-#include "ui/Unit1.h"
-
-#include <QComboBox>
 #include <QDir>
-#include <QLabel>
-#include <QLineEdit>
 #include <QTest>
-#include <QToolButton>
 
 #include <cstdlib>
 #include <dlfcn.h>
@@ -38,7 +33,7 @@ private:
     QString previous;
 };
 
-// A workstation directory with the real main window on it, and the registrar
+// A workstation directory with the window's logic on it, and the registrar
 // simulator beside the executable when asked for.
 class Counter
 {
@@ -82,31 +77,49 @@ public:
         return QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
     }
 
-    // Builds the window and runs its start-up sequence.
+    // Runs the start-up sequence.
     void start()
     {
-        form = std::make_unique<TForm1>(temp.workstation);
-        QVERIFY(form->FormCreate());
+        run = std::make_unique<LogicUnderTest>(temp.workstation);
+        QVERIFY(run->logic.FormCreate());
     }
 
-    void clickRedetect() { form->findChild<QToolButton*>("SpeedButton4")->click(); }
+    void clickRedetect() { run->logic.SpeedButton4Click(); }
 
-    QComboBox* ports() const { return form->findChild<QComboBox*>("ComboBox1"); }
-    QLineEdit* serial() const { return form->findChild<QLineEdit*>("Edit2"); }
-    QLabel* status() const { return form->findChild<QLabel*>("StaticText2"); }
-    QColor statusColour() const { return status()->palette().color(QPalette::WindowText); }
-
+    RecordingView& view() const { return run->view; }
+    QString serial() const
+    {
+        return QString::fromStdString(view().editText(MainView::Edit::Edit2));
+    }
+    void typeSerial(const QString& text)
+    {
+        view().edits[MainView::Edit::Edit2] = text.toStdString();
+    }
+    QString status() const
+    {
+        return QString::fromStdString(view().panels[MainView::Panel::StaticText2].text);
+    }
+    MainView::Colour statusColour() const
+    {
+        return view().panels[MainView::Panel::StaticText2].colour;
+    }
     QStringList portNames() const
     {
         QStringList names;
-        for (int i = 0; i < ports()->count(); ++i)
-            names << ports()->itemText(i);
+        for (const std::string& port : view().ports)
+            names << QString::fromStdString(port);
         return names;
     }
+    QString selectedPort() const
+    {
+        const int i = view().selectedPort;
+        return i < 0 ? QString() : QString::fromStdString(view().ports.at(std::size_t(i)));
+    }
+    // The user picks another port in the list.
+    void selectPort(int index) { view().selectedPort = index; }
 
     TempWorkstation temp;
-    BoxRecorder boxes{false};
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<LogicUnderTest> run;
 };
 
 } // namespace
@@ -221,17 +234,18 @@ void TestRegistrar::detection()
     for (const char* when : {"at start-up", "re-detected"}) {
         if (QByteArray(when) == "re-detected") {
             QFile::remove(counter.temp.path("calls.log"));
-            counter.ports()->setCurrentIndex(counter.ports()->count() - 1);
-            counter.serial()->setText("typed");
+            counter.selectPort(int(counter.view().ports.size()) - 1);
+            counter.typeSerial("typed");
             counter.clickRedetect();
         }
         qInfo() << when;
-        QCOMPARE(counter.status()->text(), status);
-        QCOMPARE(counter.statusColour(), connected ? TForm1::Green : TForm1::Red);
-        QCOMPARE(counter.serial()->text(), serial);
-        QCOMPARE(QString::fromStdString(counter.form->state()->kkmSerial), serial);
+        QCOMPARE(counter.status(), status);
+        QCOMPARE(counter.statusColour(),
+                 connected ? MainView::Colour::Green : MainView::Colour::Red);
+        QCOMPARE(counter.serial(), serial);
+        QCOMPARE(QString::fromStdString(counter.run->logic.state()->kkmSerial), serial);
         QCOMPARE(counter.portNames(), ports);
-        QCOMPARE(counter.ports()->currentText(), selected);
+        QCOMPARE(counter.selectedPort(), selected);
         QCOMPARE(counter.calls(), calls);
         QVERIFY2(!counter.driverLoaded(), "the driver library stays loaded");
     }
@@ -243,36 +257,30 @@ void TestRegistrar::redetectionStartsOverFromTheFirstPort()
     counter.installDriver();
     counter.configureSimulator("Port=ttyS2\nSerial=111");
     counter.start();
-    QCOMPARE(counter.ports()->currentText(), "ttyS2");
-    QCOMPARE(counter.serial()->text(), "111");
+    QCOMPARE(counter.selectedPort(), "ttyS2");
+    QCOMPARE(counter.serial(), "111");
 
     // The registrar moved to the second port; the list is rebuilt, whatever
     // the user did to it, and tried from the first port again.
-    counter.ports()->addItem("ttyS9");
-    counter.ports()->setCurrentIndex(3);
+    counter.view().ports.push_back("ttyS9");
+    counter.selectPort(3);
     counter.configureSimulator("Port=ttyS1\nSerial=222");
     counter.clickRedetect();
     QCOMPARE(counter.portNames(), QStringList({"ttyS0", "ttyS1", "ttyS2"}));
-    QCOMPARE(counter.ports()->currentText(), "ttyS1");
-    QCOMPARE(counter.serial()->text(), "222");
+    QCOMPARE(counter.selectedPort(), "ttyS1");
+    QCOMPARE(counter.serial(), "222");
     QCOMPARE(counter.calls(), QStringList({openCall("ttyS0", 1), openCall("ttyS1", 0),
                                            "GetSerialNum() = 0", "GetFldStr(5, buffer) = buffer"}));
 
     // Unplugged: the serial number goes, and the user can type one.
     counter.configureSimulator("Serial=333");
     counter.clickRedetect();
-    QCOMPARE(counter.status()->text(), kNoAnswer);
-    QCOMPARE(counter.statusColour(), TForm1::Red);
-    QCOMPARE(counter.serial()->text(), QString());
-    QVERIFY(counter.form->state()->kkmSerial.empty());
+    QCOMPARE(counter.status(), kNoAnswer);
+    QCOMPARE(counter.statusColour(), MainView::Colour::Red);
+    QCOMPARE(counter.serial(), QString());
+    QVERIFY(counter.run->logic.state()->kkmSerial.empty());
     QCOMPARE(counter.calls(),
              QStringList({openCall("ttyS0", 1), openCall("ttyS1", 1), openCall("ttyS2", 1)}));
-
-    counter.form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(counter.form.get()));
-    counter.serial()->setFocus();
-    QTest::keyClicks(counter.serial(), "00105533");
-    QCOMPARE(counter.serial()->text(), "00105533");
 }
 
 void TestRegistrar::libraryBesideExecutableNotInCurrentDirectory()
@@ -285,15 +293,15 @@ void TestRegistrar::libraryBesideExecutableNotInCurrentDirectory()
 
     Counter withoutDriver({"ttyS0"});
     withoutDriver.start();
-    QCOMPARE(withoutDriver.status()->text(), kNotFound);
+    QCOMPARE(withoutDriver.status(), kNotFound);
     QVERIFY(elsewhere.calls().isEmpty());
 
     Counter withDriver({"ttyS0"});
     withDriver.installDriver();
     withDriver.configureSimulator("Port=ttyS0\nSerial=BESIDE");
     withDriver.start();
-    QCOMPARE(withDriver.status()->text(), "Подключено");
-    QCOMPARE(withDriver.serial()->text(), "BESIDE");
+    QCOMPARE(withDriver.status(), "Подключено");
+    QCOMPARE(withDriver.serial(), "BESIDE");
     QVERIFY(elsewhere.calls().isEmpty());
 }
 
@@ -316,7 +324,7 @@ void TestRegistrar::systemSearchSkipsCurrentDirectory()
     Counter withoutDriver({"ttyS0"});
     withoutDriver.start();
     // The simulator in the build directory has no settings: no port answers.
-    QCOMPARE(withoutDriver.status()->text(), simulatorOnPath ? kNoAnswer : kNotFound);
+    QCOMPARE(withoutDriver.status(), simulatorOnPath ? kNoAnswer : kNotFound);
     QVERIFY(elsewhere.calls().isEmpty());
 }
 

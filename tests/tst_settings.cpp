@@ -3,14 +3,9 @@
 
 #include "TestSupport.h"
 
+#include "RecordingView.h"
 #include "app/LoadWorkstation.h"
-#include "ui/Unit1.h"
 
-#include <QAbstractButton>
-#include <QComboBox>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -47,27 +42,6 @@ private:
     static void note(QtMsgType, const QMessageLogContext&, const QString& text) { all() << text; }
     QtMessageHandler previous;
 };
-
-// All the texts the window shows.
-QStringList windowTexts(const QWidget& form)
-{
-    QStringList texts{form.windowTitle()};
-    for (const QWidget* w : form.findChildren<QWidget*>()) {
-        texts << w->toolTip();
-        if (auto* label = qobject_cast<const QLabel*>(w))
-            texts << label->text();
-        else if (auto* edit = qobject_cast<const QLineEdit*>(w))
-            texts << edit->text();
-        else if (auto* button = qobject_cast<const QAbstractButton*>(w))
-            texts << button->text();
-        else if (auto* box = qobject_cast<const QGroupBox*>(w))
-            texts << box->title();
-        else if (auto* combo = qobject_cast<const QComboBox*>(w))
-            for (int i = 0; i < combo->count(); ++i)
-                texts << combo->itemText(i);
-    }
-    return texts;
-}
 
 } // namespace
 
@@ -125,9 +99,8 @@ void TestSettings::read()
         ws.write(QStringLiteral("vendral.ini"), content);
         QVERIFY(::chmod(ws.path(QStringLiteral("vendral.ini")).toLocal8Bit(), 0600) == 0);
     }
-    BoxRecorder boxes;
     const Workstation w = LoadWorkstation(ws.workstation.exePath);
-    QCOMPARE(boxes.boxes.size(), 0);
+    QCOMPARE(w.settingsProblem, std::string());
     QCOMPARE(w.exeDir, ws.workstation.exeDir);
     const Settings& s = w.settings;
     QCOMPARE(QString::fromStdString(s.dbUser), dbUser);
@@ -162,13 +135,7 @@ void TestSettings::othersMayAccess()
     QVERIFY(::chmod(file.toLocal8Bit(), mode_t(mode)) == 0);
 
     PrintedMessages printed;
-    BoxRecorder boxes;
     Workstation w = LoadWorkstation(ws.workstation.exePath);
-    QCOMPARE(boxes.boxes.size(), 1);
-    const MessageBoxes::Box& box = boxes.boxes.first();
-    QCOMPARE(box.kind, MessageBoxes::Kind::Error);
-    QVERIFY(box.text.contains(file));
-    QVERIFY(box.text.contains(QStringLiteral("chmod o-rwx ") + file));
 
     // All defaults.
     QCOMPARE(w.settings.dbUser, std::string("SYSDBA"));
@@ -177,10 +144,20 @@ void TestSettings::othersMayAccess()
     QCOMPARE(w.settings.aliasFile, std::string("/etc/koravel/aliases.ini"));
     QVERIFY(!w.settings.serialPorts);
 
+    // Reported once, before anything else, in the error box.
     w.settings.serialPorts = std::vector<std::string>{}; // leave the machine's ports alone
-    TForm1 form(w);
-    QVERIFY(form.FormCreate());
-    const QStringList seen = boxes.texts() + windowTexts(form) + PrintedMessages::all();
+    LogicUnderTest run(w);
+    const std::vector<std::string> boxes = run.view.boxes();
+    QCOMPARE(boxes.size(), std::size_t(1));
+    const QString box = QString::fromStdString(boxes.front());
+    QVERIFY(box.startsWith(QStringLiteral("error: ")));
+    QVERIFY(box.contains(file));
+    QVERIFY(box.contains(QStringLiteral("chmod o-rwx ") + file));
+
+    QVERIFY(run.logic.FormCreate());
+    QStringList seen = PrintedMessages::all();
+    for (const std::string& call : run.view.log)
+        seen << QString::fromStdString(call);
     for (const QString& text : seen)
         QVERIFY2(!text.contains(QString::fromLatin1(kPassword)), qPrintable(text));
 }

@@ -1,23 +1,21 @@
 #include "LoadWorkstation.h"
 
-#include "ui/MessageBoxes.h"
-
-#include <QString>
-
+#include <filesystem>
 #include <stdexcept>
 
 Workstation LoadWorkstation(const std::string& exePath)
 {
     // Every file of the workstation is found beside the executable, never in
     // the current directory.
-    if (exePath.find('/') == std::string::npos)
+    // The path is UTF-8 on every system.
+    const std::filesystem::path exe(std::u8string(exePath.begin(), exePath.end()));
+    if (!exe.has_parent_path() || !exe.has_filename())
         throw std::runtime_error("Не удалось определить каталог программы");
     Workstation workstation;
     workstation.exePath = exePath;
-    workstation.exeDir = exePath.substr(0, exePath.rfind('/') + 1);
+    workstation.exeDir = exePath.substr(0, exePath.size() - exe.filename().u8string().size());
     SettingsLoad settings = LoadSettings(workstation.exeDir + "vendral.ini");
-    if (!settings.problem.empty())
-        MessageBoxes::ShowError(QString::fromStdString(settings.problem));
     workstation.settings = std::move(settings.settings);
+    workstation.settingsProblem = std::move(settings.problem);
     return workstation;
 }

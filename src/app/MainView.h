@@ -63,7 +63,9 @@ public:
 
     // The message boxes, each titled as its kind wants it.
     virtual void showMessage(const std::string& text) = 0; // title "Vendral", no icon, one OK
-    virtual void showError(const std::string& text) = 0;   // error icon, title "Vendral", as given
+    // The error box for an error's message: error icon, title "Vendral", the
+    // full-stop rule of Texts::errorBoxText applied.
+    virtual void showError(const std::string& message) = 0;
     virtual bool askQuestion(const std::string& text, const std::string& caption) = 0; // Yes/No
     virtual void showWarning(const std::string& text, const std::string& caption) = 0;
 

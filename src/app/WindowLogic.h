@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The logic of the main window, apart from any toolkit: the start-up
 // sequence, the four buttons' handlers and the operations they run. It owns
@@ -52,6 +53,14 @@ public:
     bool ReadDatabasePath();
 
 private:
+    // What the buttons run, inside guarded().
+    void refreshDatabaseStatus();
+    void detectAgain();
+    void replace();
+
+    // An error that ended the start-up early: shown, and Replace disabled
+    // when the database's location is not known.
+    void failedStartup(const std::string& message);
     void setStatus(MainView::Panel panel, MainView::Colour colour, const std::string& text);
     void disableReplace();
     // Start-up steps 9 and 10, and the refresh button.
@@ -65,4 +74,5 @@ private:
     std::string dbPath;
     std::unique_ptr<alldata> data;
     std::vector<std::string> ports; // ComboBox1's items
+    bool replaceDisabled = false;
 };

@@ -11,4 +11,6 @@ struct Workstation
     std::string exeDir;  // the executable's directory, with its trailing separator
     std::string exePath; // the executable's full path
     Settings settings;
+    // Set when vendral.ini exists but was not used: the error box's text.
+    std::string settingsProblem;
 };

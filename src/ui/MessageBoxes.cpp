@@ -1,5 +1,7 @@
 #include "MessageBoxes.h"
 
+#include "app/Texts.h"
+
 #include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QPushButton>
@@ -76,9 +78,7 @@ void setResponder(Responder r)
 
 QString errorText(const QString& message)
 {
-    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
-        return message + QLatin1Char('.');
-    return message;
+    return QString::fromStdString(Texts::errorBoxText(message.toStdString()));
 }
 
 void ShowMessage(const QString& text)

@@ -42,8 +42,7 @@ bool AskQuestion(const QString& text, const QString& caption);
 // A warning box with one OK.
 void ShowWarning(const QString& text, const QString& caption);
 
-// The error box's text: a full stop is appended to a non-empty message whose
-// last character's code is greater than that of the full stop.
+// The error box's text: the full-stop rule of Texts::errorBoxText.
 QString errorText(const QString& message);
 
 } // namespace MessageBoxes

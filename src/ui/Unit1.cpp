@@ -2,23 +2,15 @@
 
 #include "ui_Unit1.h"
 
-#include "Version.h"
-#include "hostdb/AliasStore.h"
-#include "hostdb/HostDatabase.h"
-#include "registrar/Detection.h"
-#include "registrar/SerialPorts.h"
+#include "app/WindowLogic.h"
 #include "ui/Artwork.h"
 #include "ui/MessageBoxes.h"
-#include "workstation/DesktopShortcut.h"
-#include "workstation/Files.h"
-#include "workstation/HostProgramGuard.h"
-#include "workstation/WindowNumber.h"
 
 #include <QGuiApplication>
+#include <QMetaObject>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QScreen>
-
-#include <exception>
 
 const QColor TForm1::Red(255, 0, 0);
 const QColor TForm1::Green(0, 128, 0);
@@ -43,12 +35,16 @@ public:
     }
 };
 
+void setTextColour(QLabel* panel, const QColor& colour)
+{
+    QPalette p = panel->palette();
+    p.setColor(QPalette::WindowText, colour);
+    panel->setPalette(p);
+}
+
 } // namespace
 
-TForm1::TForm1(Workstation ws, QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::TForm1>()), workstation(std::move(ws)),
-      database(std::make_unique<HostDatabase>(
-          HostDatabase::Credentials{workstation.settings.dbUser, workstation.settings.dbPassword}))
+TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm1>())
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -79,9 +75,9 @@ TForm1::TForm1(Workstation ws, QWidget* parent)
         p.setColor(QPalette::Button, light3dFace);
         w->setPalette(p);
     }
-    for (QLabel* panel : {ui->StaticText1, ui->StaticText2, ui->StaticText3}) {
-        panel->setFont(Artwork::windowFont());
-        setColour(panel, Green);
+    for (QLabel* label : {ui->StaticText1, ui->StaticText2, ui->StaticText3}) {
+        label->setFont(Artwork::windowFont());
+        setTextColour(label, Green);
     }
     auto* hintStyle = new HintDelayStyle;
     hintStyle->setParent(ui->Edit4);
@@ -92,46 +88,46 @@ TForm1::TForm1(Workstation ws, QWidget* parent)
     ui->SpeedButton4->setIcon(refresh);
     ui->BitBtn1->setIcon(Artwork::replaceIcon());
     ui->BitBtn2->setIcon(Artwork::closeIcon());
-
-    bindHandler(ui->SpeedButton3, &TForm1::SpeedButton3Click);
-    bindHandler(ui->SpeedButton4, &TForm1::SpeedButton4Click);
-    bindHandler(ui->BitBtn1, &TForm1::BitBtn1Click);
-    bindHandler(ui->BitBtn2, &TForm1::BitBtn2Click);
 }
 
 TForm1::~TForm1() = default;
 
-// An error that a handler does not handle itself is shown in the error box,
-// and the program goes on.
-void TForm1::bindHandler(QAbstractButton* button, void (TForm1::*handler)())
+void TForm1::bind(WindowLogic& logic)
 {
-    connect(button, &QAbstractButton::clicked, this, [this, handler] {
-        try {
-            (this->*handler)();
-        } catch (const std::exception& e) {
-            MessageBoxes::ShowError(QString::fromUtf8(e.what()));
-        } catch (...) {
-            MessageBoxes::ShowError(QString());
-        }
-    });
+    connect(ui->SpeedButton3, &QAbstractButton::clicked, this,
+            [&logic] { logic.SpeedButton3Click(); });
+    connect(ui->SpeedButton4, &QAbstractButton::clicked, this,
+            [&logic] { logic.SpeedButton4Click(); });
+    connect(ui->BitBtn1, &QAbstractButton::clicked, this, [&logic] { logic.BitBtn1Click(); });
+    connect(ui->BitBtn2, &QAbstractButton::clicked, this, [&logic] { logic.BitBtn2Click(); });
 }
 
-void TForm1::setColour(QLabel* panel, const QColor& colour)
+QLabel* TForm1::panel(Panel p) const
 {
-    QPalette p = panel->palette();
-    p.setColor(QPalette::WindowText, colour);
-    panel->setPalette(p);
+    switch (p) {
+    case Panel::StaticText1:
+        return ui->StaticText1;
+    case Panel::StaticText2:
+        return ui->StaticText2;
+    case Panel::StaticText3:
+        return ui->StaticText3;
+    }
+    return nullptr;
 }
 
-void TForm1::setStatus(QLabel* panel, const QColor& colour, const QString& text)
+QLineEdit* TForm1::edit(Edit e) const
 {
-    setColour(panel, colour);
-    panel->setText(text);
-}
-
-void TForm1::disableReplace()
-{
-    ui->BitBtn1->setEnabled(false);
+    switch (e) {
+    case Edit::Edit1:
+        return ui->Edit1;
+    case Edit::Edit2:
+        return ui->Edit2;
+    case Edit::Edit3:
+        return ui->Edit3;
+    case Edit::Edit4:
+        return ui->Edit4;
+    }
+    return nullptr;
 }
 
 void TForm1::centreOnScreen()
@@ -144,48 +140,38 @@ void TForm1::centreOnScreen()
     move(screenSize.width() / 2 - outer.width() / 2, screenSize.height() / 2 - outer.height() / 2);
 }
 
-// ---- Workstation environment ------------------------------------------------
-
-void TForm1::ShowVersionInCaption()
+std::string TForm1::caption() const
 {
-    setWindowTitle(windowTitle() + QLatin1Char(' ') + QStringLiteral(VENDRAL_VERSION));
+    return windowTitle().toStdString();
 }
 
-void TForm1::OfferDesktopShortcut()
+void TForm1::setCaption(const std::string& caption)
 {
-    const std::string folder = desktopFolder();
-    if (folder.empty() || !directoryExists(folder))
-        return;
-    const std::string launcher = launcherPath(folder);
-    if (fileExists(launcher))
-        return;
-    if (!MessageBoxes::AskQuestion(QStringLiteral("Создать ярлык на рабочем столе?"),
-                                   QStringLiteral("Ярлык")))
-        return;
-    writeLauncher(launcher, workstation.exePath, workstation.exeDir, Artwork::writeLauncherIcon());
+    setWindowTitle(fromUtf8(caption));
 }
 
-bool TForm1::IsProcessRunning(const std::string& name)
+void TForm1::setPanelColour(Panel p, Colour colour)
 {
-    const ProcessSearch found = findProcess(name);
-    if (found == ProcessSearch::SnapshotFailed) {
-        MessageBoxes::ShowWarning(QStringLiteral("oblom"), QStringLiteral("oblom"));
-        return false;
-    }
-    return found == ProcessSearch::Found;
+    setTextColour(panel(p), colour == Colour::Red ? Red : Green);
 }
 
-bool TForm1::ReadWindowNumber()
+void TForm1::setPanelText(Panel p, const std::string& text)
 {
-    return ::ReadWindowNumber(workstation.exeDir, data->windowId);
+    panel(p)->setText(fromUtf8(text));
 }
 
-// ---- Registrar --------------------------------------------------------------
-
-void TForm1::FillPortList()
+void TForm1::setEditText(Edit e, const std::string& text)
 {
-    const std::vector<std::string> ports =
-        workstation.settings.serialPorts ? *workstation.settings.serialPorts : listSerialPorts();
+    edit(e)->setText(fromUtf8(text));
+}
+
+std::string TForm1::editText(Edit e) const
+{
+    return edit(e)->text().toStdString();
+}
+
+void TForm1::setPorts(const std::vector<std::string>& ports)
+{
     ui->ComboBox1->clear();
     for (const std::string& port : ports)
         ui->ComboBox1->addItem(fromUtf8(port));
@@ -193,92 +179,56 @@ void TForm1::FillPortList()
         ui->ComboBox1->setCurrentIndex(0);
 }
 
-bool TForm1::ConnectRegistrar()
+void TForm1::selectPort(int index)
 {
-    FillPortList();
-    std::vector<std::string> ports;
-    for (int i = 0; i < ui->ComboBox1->count(); ++i)
-        ports.push_back(ui->ComboBox1->itemText(i).toStdString());
-    data->kkmSerial.clear();
-
-    const Detection found =
-        DetectRegistrar(ports, workstation.exeDir, workstation.settings.kkmPassword);
-    if (found.portIndex >= 0)
-        ui->ComboBox1->setCurrentIndex(found.portIndex);
-    data->kkmSerial = found.serial;
-    setStatus(ui->StaticText2, found.connected ? Green : Red, fromUtf8(found.status));
-    return found.connected;
+    ui->ComboBox1->setCurrentIndex(index);
 }
 
-// ---- Host database ----------------------------------------------------------
-
-bool TForm1::ReadDatabasePath()
+void TForm1::disableReplace()
 {
-    // A store that cannot be read raises its error to the caller.
-    const auto parameters = aliasParameters(workstation.settings.aliasFile, "KoravelDB");
-    if (!parameters) {
-        MessageBoxes::ShowMessage(QStringLiteral("Не найден псевданим BD KoravelDB."));
-        return false;
-    }
-    dbPath = databasePathFromAlias(*parameters);
-    return true;
+    replaceDisabled = true;
+    ui->BitBtn1->setEnabled(false);
 }
 
-void TForm1::showDatabaseStatus()
+void TForm1::setBusy(bool busy)
 {
-    if (!ReadDatabasePath()) {
-        disableReplace();
-        setStatus(ui->StaticText1, Red, QStringLiteral("Псевдоним koraveldb не найден."));
-    } else if (database->ReadWindowBinding(dbPath, *data)) {
-        setStatus(ui->StaticText1, Green, QStringLiteral("Подключено"));
-        ui->Edit1->setText(fromUtf8(data->windowId));
-        ui->Edit4->setText(fromUtf8(data->boundSerial));
-    } else {
-        disableReplace();
-        setStatus(ui->StaticText1, Red, QStringLiteral("Нет подключения"));
-    }
-    ui->Edit3->setText(fromUtf8(dbPath));
+    ui->SpeedButton3->setEnabled(!busy);
+    ui->SpeedButton4->setEnabled(!busy);
+    ui->BitBtn1->setEnabled(!busy && !replaceDisabled);
 }
 
-// ---- Handlers ---------------------------------------------------------------
-
-void TForm1::SpeedButton3Click()
+void TForm1::close()
 {
-    if (data)
-        showDatabaseStatus();
+    QWidget::close();
 }
 
-void TForm1::SpeedButton4Click()
+void TForm1::showMessage(const std::string& text)
 {
-    if (!data)
-        return;
-    kkmConnected = ConnectRegistrar();
-    ui->Edit2->setText(fromUtf8(data->kkmSerial));
+    MessageBoxes::ShowMessage(fromUtf8(text));
 }
 
-void TForm1::BitBtn1Click()
+void TForm1::showError(const std::string& message)
 {
-    if (!data)
-        return;
-    if (data->kkmSerial.empty()) {
-        const std::string typed = ui->Edit2->text().toStdString();
-        if (typed.empty())
-            return;
-        data->kkmSerial = typed;
-    }
-
-    const HostDatabase::Outcome outcome = database->ReplaceRegistrar(dbPath, *data);
-    if (!outcome.ok) {
-        setColour(ui->StaticText1, Red);
-        MessageBoxes::ShowError(fromUtf8(outcome.error));
-        ui->StaticText1->setText(QStringLiteral("Не удалось сменить ККМ "));
-        return;
-    }
-    MessageBoxes::ShowMessage(QStringLiteral("ККМ успешно заменен!"));
-    close();
+    MessageBoxes::ShowError(fromUtf8(message));
 }
 
-void TForm1::BitBtn2Click()
+bool TForm1::askQuestion(const std::string& text, const std::string& caption)
 {
-    close();
+    return MessageBoxes::AskQuestion(fromUtf8(text), fromUtf8(caption));
+}
+
+void TForm1::showWarning(const std::string& text, const std::string& caption)
+{
+    MessageBoxes::ShowWarning(fromUtf8(text), fromUtf8(caption));
+}
+
+std::string TForm1::launcherIcon()
+{
+    return Artwork::writeLauncherIcon();
+}
+
+void TForm1::post(std::function<void()> task)
+{
+    // Queued to this window's thread; Qt drops it when the window is gone.
+    QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
 }

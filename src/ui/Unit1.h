@@ -1,7 +1,6 @@
 #pragma once
 
-#include "app/Workstation.h"
-#include "app/alldata.h"
+#include "app/MainView.h"
 
 #include <QWidget>
 
@@ -9,65 +8,55 @@
 #include <string>
 
 class QLabel;
-class HostDatabase;
+class QLineEdit;
+class WindowLogic;
 
 namespace Ui {
 class TForm1;
 }
 
-// The one main window: three status groups (host database, registrar, counter
-// window), Replace and Close. Its operations fill `alldata` and the controls;
-// the work itself is done by the subsystems they call.
-class TForm1 : public QWidget
+// The one main window in Qt: three status groups (host database, registrar,
+// counter window), Replace and Close, laid out by Unit1.ui. It shows what the
+// window's logic tells it and forwards the clicks to it.
+class TForm1 : public QWidget, public MainView
 {
     Q_OBJECT
 
 public:
-    // Loads the database client library; throws std::runtime_error with the
-    // text for the error box when it cannot.
-    explicit TForm1(Workstation workstation, QWidget* parent = nullptr);
+    explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // The start-up sequence; true unless the host program guard asked the
-    // application to end.
-    bool FormCreate();
-
-    const alldata* state() const { return data.get(); }
-    const std::string& databasePath() const { return dbPath; }
-
-    // Operations of the window.
-    void ShowVersionInCaption();
-    void OfferDesktopShortcut();
-    bool IsProcessRunning(const std::string& name);
-    bool ReadWindowNumber();
-    void FillPortList();
-    bool ConnectRegistrar();
-    bool ReadDatabasePath();
+    // The logic the buttons are forwarded to; it lives longer than the window.
+    void bind(WindowLogic& logic);
 
     // Status colours of the panels.
     static const QColor Red;
     static const QColor Green;
 
-public slots:
-    void SpeedButton3Click();
-    void SpeedButton4Click();
-    void BitBtn1Click();
-    void BitBtn2Click();
+    // MainView
+    void centreOnScreen() override;
+    std::string caption() const override;
+    void setCaption(const std::string& caption) override;
+    void setPanelColour(Panel panel, Colour colour) override;
+    void setPanelText(Panel panel, const std::string& text) override;
+    void setEditText(Edit edit, const std::string& text) override;
+    std::string editText(Edit edit) const override;
+    void setPorts(const std::vector<std::string>& ports) override;
+    void selectPort(int index) override;
+    void disableReplace() override;
+    void setBusy(bool busy) override;
+    void close() override;
+    void showMessage(const std::string& text) override;
+    void showError(const std::string& message) override;
+    bool askQuestion(const std::string& text, const std::string& caption) override;
+    void showWarning(const std::string& text, const std::string& caption) override;
+    std::string launcherIcon() override;
+    void post(std::function<void()> task) override;
 
 private:
-    void bindHandler(class QAbstractButton* button, void (TForm1::*handler)());
-    void centreOnScreen();
-    void disableReplace();
-    // Sets the panel's colour first, then its text.
-    static void setStatus(QLabel* panel, const QColor& colour, const QString& text);
-    static void setColour(QLabel* panel, const QColor& colour);
-    // Step 9 of the start-up sequence and the refresh button.
-    void showDatabaseStatus();
+    QLabel* panel(Panel panel) const;
+    QLineEdit* edit(Edit edit) const;
 
     std::unique_ptr<Ui::TForm1> ui;
-    Workstation workstation;
-    std::unique_ptr<HostDatabase> database; // IBDatabase1, IBTransaction1, IBQuery1
-    std::string dbPath;
-    std::unique_ptr<alldata> data;
-    bool kkmConnected = false;
+    bool replaceDisabled = false;
 };

@@ -1,6 +1,8 @@
 #include "app/LoadWorkstation.h"
-#include "app/QuitSignals.h"
+#include "app/WindowLogic.h"
+#include "hostdb/HostDatabase.h"
 #include "ui/MessageBoxes.h"
+#include "ui/QuitSignals.h"
 #include "ui/Translations.h"
 #include "ui/Unit1.h"
 #include "workstation/Files.h"
@@ -29,8 +31,13 @@ int main(int argc, char* argv[])
     }
 
     try {
-        TForm1 Form1(LoadWorkstation(executablePath()));
-        if (!Form1.FormCreate())
+        TForm1 Form1;
+        WindowLogic logic(Form1, LoadWorkstation(executablePath()), [](const Settings& settings) {
+            return std::make_unique<HostDatabase>(
+                HostDatabase::Credentials{settings.dbUser, settings.dbPassword});
+        });
+        Form1.bind(logic);
+        if (!logic.FormCreate())
             return 0; // the host program runs: nothing was touched
         Form1.show();
         return QApplication::exec();

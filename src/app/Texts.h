@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Every text the window can show, in one place. These are the system's exact
+// texts, as technicians and the host software's documentation know them: the
+// odd spellings ("подключится", "псевданим", "oblom") and the trailing blank
+// of "Не удалось сменить ККМ " are kept on purpose.
+namespace Texts {
+
+inline constexpr std::string_view kHostProgramRunning =
+    "Для замены ККМ необходимо закрыть программу Koravel";
+inline constexpr std::string_view kOblom = "oblom";
+inline constexpr std::string_view kShortcutQuestion = "Создать ярлык на рабочем столе?";
+inline constexpr std::string_view kShortcutCaption = "Ярлык";
+
+inline constexpr std::string_view kNoWindowNumber = "Не удалось получить № окна.";
+
+inline constexpr std::string_view kAliasMissingMessage = "Не найден псевданим BD KoravelDB.";
+inline constexpr std::string_view kAliasMissing = "Псевдоним koraveldb не найден.";
+inline constexpr std::string_view kConnected = "Подключено";
+inline constexpr std::string_view kNotConnected = "Нет подключения";
+inline constexpr std::string_view kReplaceFailed = "Не удалось сменить ККМ ";
+inline constexpr std::string_view kReplaced = "ККМ успешно заменен!";
+
+// The registrar panel's texts come with the detection (registrar/Detection).
+
+// The error box's text for an error's message: a full stop is appended to a
+// non-empty message whose last character's code is greater than that of the
+// full stop, so none comes after ".", "!", ",", ")" or a blank. In UTF-8 the
+// last byte of a character beyond ASCII is always greater than '.'.
+inline std::string errorBoxText(std::string message)
+{
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        message += '.';
+    return message;
+}
+
+} // namespace Texts

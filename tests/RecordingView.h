@@ -1,0 +1,198 @@
+#pragma once
+
+// A main window without a toolkit, for the tests of the window's logic: it
+// keeps what the logic showed, logs every call in order, and answers the
+// message boxes from preset answers.
+
+#include "app/MainView.h"
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class RecordingView : public MainView
+{
+public:
+    struct PanelState
+    {
+        Colour colour = Colour::Green; // the panels' design colour
+        std::string text;
+    };
+
+    RecordingView() { panels[Panel::StaticText2].text = "StaticText1"; }
+
+    // The answers of the question boxes, in order; Yes once they run out.
+    std::deque<bool> answers;
+
+    // Every call in order, for example "StaticText1 red",
+    // "StaticText1 'Нет подключения'", "BitBtn1 disabled", "message: …".
+    std::vector<std::string> log;
+
+    // What the window shows now.
+    std::string currentCaption = "Vendral";
+    std::map<Panel, PanelState> panels;
+    std::map<Edit, std::string> edits;
+    std::vector<std::string> ports{"Com1"};
+    int selectedPort = 0;
+    bool replaceEnabled = true;
+    bool busy = false;
+    bool closed = false;
+
+    // The boxes shown, as "kind: text".
+    std::vector<std::string> boxes() const
+    {
+        std::vector<std::string> shown;
+        for (const std::string& line : log)
+            for (const char* kind : {"message: ", "error: ", "question: ", "warning: "})
+                if (line.rfind(kind, 0) == 0)
+                    shown.push_back(line);
+        return shown;
+    }
+
+    // Runs what was posted to the user-interface thread, and what that posts,
+    // until nothing is left.
+    void runPosted()
+    {
+        while (!posted.empty()) {
+            auto task = std::move(posted.front());
+            posted.pop_front();
+            task();
+        }
+    }
+    std::deque<std::function<void()>> posted;
+
+    static const char* name(Panel p)
+    {
+        switch (p) {
+        case Panel::StaticText1:
+            return "StaticText1";
+        case Panel::StaticText2:
+            return "StaticText2";
+        case Panel::StaticText3:
+            return "StaticText3";
+        }
+        return "?";
+    }
+    static const char* name(Edit e)
+    {
+        switch (e) {
+        case Edit::Edit1:
+            return "Edit1";
+        case Edit::Edit2:
+            return "Edit2";
+        case Edit::Edit3:
+            return "Edit3";
+        case Edit::Edit4:
+            return "Edit4";
+        }
+        return "?";
+    }
+
+    void centreOnScreen() override { log.push_back("centre"); }
+    std::string caption() const override { return currentCaption; }
+    void setCaption(const std::string& caption) override
+    {
+        currentCaption = caption;
+        log.push_back("caption '" + caption + "'");
+    }
+    void setPanelColour(Panel p, Colour colour) override
+    {
+        panels[p].colour = colour;
+        log.push_back(std::string(name(p)) + (colour == Colour::Red ? " red" : " green"));
+    }
+    void setPanelText(Panel p, const std::string& text) override
+    {
+        panels[p].text = text;
+        log.push_back(std::string(name(p)) + " '" + text + "'");
+    }
+    void setEditText(Edit e, const std::string& text) override
+    {
+        edits[e] = text;
+        log.push_back(std::string(name(e)) + " '" + text + "'");
+    }
+    std::string editText(Edit e) const override
+    {
+        const auto found = edits.find(e);
+        return found == edits.end() ? std::string() : found->second;
+    }
+    void setPorts(const std::vector<std::string>& list) override
+    {
+        ports = list;
+        selectedPort = ports.empty() ? -1 : 0;
+        std::string line = "ports";
+        for (const std::string& port : ports)
+            line += " " + port;
+        log.push_back(line);
+    }
+    void selectPort(int index) override
+    {
+        selectedPort = index;
+        log.push_back("port " + std::to_string(index));
+    }
+    void disableReplace() override
+    {
+        replaceEnabled = false;
+        log.push_back("BitBtn1 disabled");
+    }
+    void setBusy(bool b) override
+    {
+        busy = b;
+        log.push_back(b ? "busy" : "idle");
+    }
+    void close() override
+    {
+        closed = true;
+        log.push_back("close");
+    }
+    void showMessage(const std::string& text) override { log.push_back("message: " + text); }
+    void showError(const std::string& message) override { log.push_back("error: " + message); }
+    bool askQuestion(const std::string& text, const std::string& caption) override
+    {
+        log.push_back("question: " + caption + ": " + text);
+        if (answers.empty())
+            return true;
+        const bool answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void showWarning(const std::string& text, const std::string& caption) override
+    {
+        log.push_back("warning: " + caption + ": " + text);
+    }
+    std::string launcherIcon() override
+    {
+        log.push_back("launcher icon");
+        return "vendral";
+    }
+    void post(std::function<void()> task) override { posted.push_back(std::move(task)); }
+};
+
+#include "app/WindowLogic.h"
+#include "hostdb/HostDatabase.h"
+
+// The real host database, as the program makes it.
+inline std::unique_ptr<BindingStore> firebirdStore(const Settings& settings)
+{
+    return std::make_unique<HostDatabase>(
+        HostDatabase::Credentials{settings.dbUser, settings.dbPassword});
+}
+
+// The window's logic over a recording view and the real host database.
+struct LogicUnderTest
+{
+    explicit LogicUnderTest(const Workstation& workstation, std::deque<bool> answers = {})
+        : view(withAnswers(std::move(answers))), logic(view, workstation, firebirdStore)
+    {}
+
+    static RecordingView withAnswers(std::deque<bool> answers)
+    {
+        RecordingView v;
+        v.answers = std::move(answers);
+        return v;
+    }
+
+    RecordingView view;
+    WindowLogic logic;
+};

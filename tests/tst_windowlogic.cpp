@@ -1,0 +1,401 @@
+// The window's logic without any window: the start-up sequence and the
+// buttons' handlers, over a recording view, on real parts underneath (a
+// workstation folder, an embedded database, the registrar simulator, the
+// system's process list).
+
+#include "HostDatabaseSupport.h"
+#include "NamedProcess.h"
+#include "RecordingView.h"
+#include "TestSupport.h"
+#include "app/LoadWorkstation.h"
+#include "workstation/HostProgramGuard.h"
+
+#include <QTest>
+
+#include <sys/stat.h>
+
+using Colour = MainView::Colour;
+using Edit = MainView::Edit;
+using Panel = MainView::Panel;
+
+namespace {
+
+// A counter workstation as the technician finds it: counter 12 bound to the
+// registrar OLD-1 in an embedded database that the alias points at, and a
+// new registrar 00107777 answering on the second of two ports.
+class Station
+{
+public:
+    explicit Station(const QString& databaseFile) : dbPath(databaseFile.toStdString())
+    {
+        ws.write(QStringLiteral("koravel.ini"), "[Setup]\r\nWindowId=12\r\n");
+        pointAliasAt(dbPath);
+        ws.workstation.settings.dbPassword = "masterkey";
+        ws.workstation.settings.serialPorts = std::vector<std::string>{"ttyS0", "ttyS1"};
+        QFile::copy(QStringLiteral(SIMULATOR_LIBRARY), ws.path(QStringLiteral("libazimuth.so")));
+        ws.write(QStringLiteral("azimuth-sim.ini"), "[Registrar]\nPort=ttyS1\nSerial=00107777\n");
+    }
+
+    // The database, made when first asked for.
+    TestDatabase& database()
+    {
+        if (!db) {
+            db = std::make_unique<TestDatabase>(dbPath);
+            db->run("insert into REGISTRATOR values (1, 'old', 'OLD-1  ')");
+            db->run("insert into window values (12, '12', 1, 0)");
+        }
+        return *db;
+    }
+
+    void pointAliasAt(const std::string& location)
+    {
+        ws.write(QStringLiteral("aliases.ini"), QByteArray("[KoravelDB]\nSERVER NAME=") +
+                                                    location.c_str() + "\nUSER NAME=SYSDBA\n");
+    }
+
+    void removeDriver() { QFile::remove(ws.path(QStringLiteral("libazimuth.so"))); }
+
+    // Runs the start-up sequence.
+    LogicUnderTest& start(bool ends = false)
+    {
+        run = std::make_unique<LogicUnderTest>(ws.workstation);
+        if (run->logic.FormCreate() == ends)
+            qFatal("the start-up %s", ends ? "went on" : "ended");
+        return *run;
+    }
+
+    RecordingView& view() { return run->view; }
+    WindowLogic& logic() { return run->logic; }
+
+    // Types into ККМ №, as the user does.
+    void type(const std::string& serial) { view().edits[Edit::Edit2] = serial; }
+
+    // The log from here on.
+    std::vector<std::string> logSince(std::size_t from) const
+    {
+        return {run->view.log.begin() + std::ptrdiff_t(from), run->view.log.end()};
+    }
+
+    TempWorkstation ws;
+    std::string dbPath;
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<LogicUnderTest> run;
+};
+
+QStringList toQt(const std::vector<std::string>& lines)
+{
+    QStringList list;
+    for (const std::string& line : lines)
+        list << QString::fromStdString(line);
+    return list;
+}
+
+} // namespace
+
+class TestWindowLogic : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void startup_data();
+    void startup();
+
+    void typedSerialNumberIsBound();
+    void editedSerialNumberIsTheOneBound();
+    void correctedAfterAFailureIsTheOneBound();
+    void blankSerialNumberDoesNothing();
+    void failedReplacementIsShownAndChangesNothing();
+    void refreshAfterTheDatabaseCameBack();
+    void errorEscapingAHandlerIsShown();
+    void closeButton();
+
+private:
+    QString newDatabasePath();
+
+    QTemporaryDir dir;
+    int databases = 0;
+};
+
+void TestWindowLogic::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    usePrivateFirebirdDirectories(dir);
+    if (findProcess("KORAVEL.EXE") != ProcessSearch::NotFound)
+        QSKIP("a process named like the host program runs on this machine");
+}
+
+QString TestWindowLogic::newDatabasePath()
+{
+    return dir.filePath(QStringLiteral("logic-%1.fdb").arg(++databases));
+}
+
+void TestWindowLogic::startup_data()
+{
+    QTest::addColumn<QString>("variation");
+    QTest::addColumn<bool>("ends");
+    QTest::addColumn<QStringList>("log");
+
+    // The steps that every start shares, up to the registrar.
+    const QStringList opening = {"centre", "caption 'Vendral 1.0.0.1'"};
+    const QStringList detected = {"ports ttyS0 ttyS1", "port 1", "StaticText2 green",
+                                  "StaticText2 'Подключено'", "Edit2 '00107777'"};
+    const QStringList connected = {"StaticText1 green", "StaticText1 'Подключено'", "Edit1 '12'",
+                                   "Edit4 'OLD-1'", "Edit3 '{db}'"};
+    const QStringList notConnected = {"BitBtn1 disabled", "StaticText1 red",
+                                      "StaticText1 'Нет подключения'", "Edit3 '{db}'"};
+
+    QTest::newRow("main road") << "" << false
+                               << opening + QStringList{"Edit1 '12'"} + detected + connected;
+    QTest::newRow("no koravel.ini")
+        << "no koravel.ini" << false
+        << opening +
+               QStringList{"BitBtn1 disabled", "StaticText3 red",
+                           "StaticText3 'Не удалось получить № окна.'", "Edit1 ''"} +
+               detected + notConnected;
+    QTest::newRow("empty WindowId")
+        << "empty WindowId" << false
+        << opening +
+               QStringList{"BitBtn1 disabled", "StaticText3 red",
+                           "StaticText3 'Не удалось получить № окна.'", "Edit1 ''"} +
+               detected + notConnected;
+    QTest::newRow("no driver") << "no driver" << false
+                               << opening +
+                                      QStringList{
+                                          "Edit1 '12'", "ports ttyS0 ttyS1", "StaticText2 red",
+                                          "StaticText2 'Библиотека libazimuth.so не найдена!'",
+                                          "Edit2 ''"} +
+                                      connected;
+    QTest::newRow("database unreachable")
+        << "database unreachable" << false
+        << opening + QStringList{"Edit1 '12'"} + detected + notConnected;
+    QTest::newRow("alias missing")
+        << "alias missing" << false
+        << opening + QStringList{"Edit1 '12'"} + detected +
+               QStringList{"message: Не найден псевданим BD KoravelDB.", "BitBtn1 disabled",
+                           "StaticText1 red", "StaticText1 'Псевдоним koraveldb не найден.'",
+                           "Edit3 ''"};
+    // The error box, the remaining steps skipped, and Replace disabled: there
+    // is no database it could bind in.
+    QTest::newRow("alias store unreadable")
+        << "alias store unreadable" << false
+        << opening + QStringList{"Edit1 '12'"} + detected +
+               QStringList{"error: An error occurred while attempting to open the database alias "
+                           "store {ws}absent.ini (No such file or directory)",
+                           "BitBtn1 disabled"};
+    QTest::newRow("host program running")
+        << "host program running" << true
+        << opening + QStringList{"message: Для замены ККМ необходимо закрыть программу Koravel"};
+    QTest::newRow("loose settings")
+        << "loose settings" << false
+        << QStringList{"error: Файл настроек {ws}vendral.ini доступен другим пользователям и не "
+                       "используется: приняты настройки по умолчанию. Закройте к нему доступ "
+                       "командой «chmod o-rwx {ws}vendral.ini»"} +
+               opening +
+               QStringList{"Edit1 '12'", "ports", "StaticText2 red",
+                           "StaticText2 'Не удалось подключится к ККМ!'", "Edit2 ''"} +
+               QStringList{"message: Не найден псевданим BD KoravelDB.", "BitBtn1 disabled",
+                           "StaticText1 red", "StaticText1 'Псевдоним koraveldb не найден.'",
+                           "Edit3 ''"};
+}
+
+// Each start, as the whole sequence of what the window is told: the order of
+// the steps, and every panel's colour before its text.
+void TestWindowLogic::startup()
+{
+    QFETCH(QString, variation);
+    QFETCH(bool, ends);
+    QFETCH(QStringList, log);
+
+    Station station(newDatabasePath());
+    std::unique_ptr<NamedProcess> host;
+    if (variation != "database unreachable")
+        station.database();
+    if (variation == "no koravel.ini")
+        QFile::remove(station.ws.path(QStringLiteral("koravel.ini")));
+    if (variation == "empty WindowId")
+        station.ws.write(QStringLiteral("koravel.ini"), "[Setup]\r\nWindowId=\r\n");
+    if (variation == "no driver")
+        station.removeDriver();
+    if (variation == "alias missing")
+        station.ws.write(QStringLiteral("aliases.ini"), "[OtherDB]\nSERVER NAME=/nowhere.fdb\n");
+    if (variation == "alias store unreadable")
+        station.ws.workstation.settings.aliasFile =
+            station.ws.path(QStringLiteral("absent.ini")).toStdString();
+    if (variation == "host program running") {
+        host = std::make_unique<NamedProcess>(dir, QStringLiteral("koravel.exe"), QString());
+        QVERIFY(host->running());
+    }
+    if (variation == "loose settings") {
+        // The file as it is on the workstation: the defaults take over, and
+        // the default alias store is not there.
+        station.ws.write(QStringLiteral("vendral.ini"), "[Settings]\nSerialPorts=\n");
+        QVERIFY(::chmod(station.ws.path(QStringLiteral("vendral.ini")).toLocal8Bit(), 0644) == 0);
+        Workstation loaded = LoadWorkstation(station.ws.workstation.exePath);
+        loaded.settings.serialPorts = std::vector<std::string>{};
+        loaded.settings.aliasFile =
+            station.ws.path(QStringLiteral("aliases-default.ini")).toStdString();
+        station.ws.write(QStringLiteral("aliases-default.ini"), "");
+        station.ws.workstation = loaded;
+    }
+
+    LogicUnderTest& run = station.start(ends);
+    for (QString& line : log)
+        line.replace(QStringLiteral("{db}"), QString::fromStdString(station.dbPath))
+            .replace(QStringLiteral("{ws}"), QString::fromStdString(station.ws.workstation.exeDir));
+    QCOMPARE(toQt(run.view.log), log);
+    if (ends)
+        QCOMPARE(run.logic.state(), nullptr); // the counter number was never read
+}
+
+// No registrar detected: the serial number typed into ККМ № is bound, and
+// the program ends after the success message.
+void TestWindowLogic::typedSerialNumberIsBound()
+{
+    Station station(newDatabasePath());
+    TestDatabase& db = station.database();
+    station.removeDriver();
+    station.start();
+    QVERIFY(station.view().replaceEnabled);
+
+    station.type("NEW-7");
+    const std::size_t before = station.view().log.size();
+    station.logic().BitBtn1Click();
+    QCOMPARE(toQt(station.logSince(before)),
+             (QStringList{"message: ККМ успешно заменен!", "close"}));
+    QCOMPARE(station.logic().state()->kkmSerial, std::string("NEW-7"));
+    QCOMPARE(db.snapshot(), (QStringList{"window 12 12 2 0", "REGISTRATOR 1 old [OLD-1  ]",
+                                         "REGISTRATOR 2 Прим07к новый [NEW-7]"}));
+}
+
+// A detected number that the user then edits: the edited one is bound.
+void TestWindowLogic::editedSerialNumberIsTheOneBound()
+{
+    Station station(newDatabasePath());
+    TestDatabase& db = station.database();
+    station.start();
+    QCOMPARE(station.view().editText(Edit::Edit2), std::string("00107777"));
+
+    station.type("  00108888 ");
+    station.logic().BitBtn1Click();
+    QVERIFY(station.view().closed);
+    QCOMPARE(db.snapshot(), (QStringList{"window 12 12 2 0", "REGISTRATOR 1 old [OLD-1  ]",
+                                         "REGISTRATOR 2 Прим07к новый [00108888]"}));
+}
+
+// A replacement that failed for its serial number, then corrected: the
+// corrected number is bound, not the one that failed.
+void TestWindowLogic::correctedAfterAFailureIsTheOneBound()
+{
+    Station station(newDatabasePath());
+    TestDatabase& db = station.database();
+    db.run("create exception WRONG_SERIAL 'wrong serial number'");
+    db.run("create trigger WRONG_SERIAL for REGISTRATOR before insert as "
+           "begin if (new.SERIALNO = 'WRONG-1') then exception WRONG_SERIAL; end");
+    station.removeDriver();
+    station.start();
+
+    station.type("WRONG-1");
+    station.logic().BitBtn1Click();
+    QVERIFY(!station.view().closed);
+    QCOMPARE(station.view().panels[Panel::StaticText1].text,
+             std::string("Не удалось сменить ККМ "));
+
+    station.type("NEW-7");
+    station.logic().BitBtn1Click();
+    QVERIFY(station.view().closed);
+    QCOMPARE(db.snapshot(), (QStringList{"window 12 12 2 0", "REGISTRATOR 1 old [OLD-1  ]",
+                                         "REGISTRATOR 2 Прим07к новый [NEW-7]"}));
+}
+
+// Nothing to bind: an empty field, or blanks alone, and Replace does nothing.
+void TestWindowLogic::blankSerialNumberDoesNothing()
+{
+    Station station(newDatabasePath());
+    TestDatabase& db = station.database();
+    station.removeDriver();
+    station.start();
+    const QStringList before = db.snapshot();
+    for (const char* typed : {"", "   ", "\t "}) {
+        station.type(typed);
+        const std::size_t from = station.view().log.size();
+        station.logic().BitBtn1Click();
+        QCOMPARE(toQt(station.logSince(from)), QStringList());
+    }
+    QCOMPARE(db.snapshot(), before);
+}
+
+void TestWindowLogic::failedReplacementIsShownAndChangesNothing()
+{
+    Station station(newDatabasePath());
+    TestDatabase& db = station.database();
+    db.run("create exception WINDOW_LOCKED 'window locked'");
+    db.run("create trigger WINDOW_LOCKED for window before update as "
+           "begin exception WINDOW_LOCKED; end");
+    const QStringList before = db.snapshot();
+    station.start();
+
+    const std::size_t from = station.view().log.size();
+    station.logic().BitBtn1Click();
+    const QStringList log = toQt(station.logSince(from));
+    QCOMPARE(log.size(), 3);
+    QCOMPARE(log[0], QStringLiteral("StaticText1 red"));
+    QVERIFY2(log[1].startsWith(QStringLiteral("error: ")) &&
+                 log[1].contains(QStringLiteral("window locked")),
+             qPrintable(log[1]));
+    QCOMPARE(log[2], QStringLiteral("StaticText1 'Не удалось сменить ККМ '"));
+    QVERIFY(station.view().replaceEnabled);
+    QCOMPARE(db.snapshot(), before);
+
+    station.run.reset(); // the program ends: still nothing of it
+    QCOMPARE(db.snapshot(), before);
+}
+
+void TestWindowLogic::refreshAfterTheDatabaseCameBack()
+{
+    Station station(newDatabasePath());
+    station.start();
+    QCOMPARE(station.view().panels[Panel::StaticText1].text, std::string("Нет подключения"));
+    QVERIFY(!station.view().replaceEnabled);
+
+    station.database();
+    const std::size_t from = station.view().log.size();
+    station.logic().SpeedButton3Click();
+    QCOMPARE(
+        toQt(station.logSince(from)),
+        (QStringList{"StaticText1 green", "StaticText1 'Подключено'", "Edit1 '12'", "Edit4 'OLD-1'",
+                     "Edit3 '" + QString::fromStdString(station.dbPath) + "'"}));
+    QVERIFY(!station.view().replaceEnabled); // a refresh never enables Replace again
+}
+
+// The alias store gone after start-up: the refresh button's error is shown in
+// the error box, and the program goes on.
+void TestWindowLogic::errorEscapingAHandlerIsShown()
+{
+    Station station(newDatabasePath());
+    station.database();
+    station.start();
+    QFile::remove(station.ws.path(QStringLiteral("aliases.ini")));
+
+    const std::size_t from = station.view().log.size();
+    station.logic().SpeedButton3Click();
+    QCOMPARE(toQt(station.logSince(from)),
+             QStringList{"error: An error occurred while attempting to open the database alias "
+                         "store " +
+                         station.ws.path(QStringLiteral("aliases.ini")) +
+                         " (No such file or directory)"});
+    QVERIFY(!station.view().closed);
+}
+
+void TestWindowLogic::closeButton()
+{
+    Station station(newDatabasePath());
+    station.database();
+    station.start();
+    station.logic().BitBtn2Click();
+    QVERIFY(station.view().closed);
+}
+
+QTEST_MAIN(TestWindowLogic)
+#include "tst_windowlogic.moc"
