@@ -12,7 +12,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 scripts/install-deps.sh
-cmake -S . -B build -G Ninja >/dev/null
+cmake -S . -B build -G Ninja -DVENDRAL_BUILD_TESTS=ON >/dev/null
 cmake --build build --parallel "$(nproc)"
 
 ws=$root/demo/workstation

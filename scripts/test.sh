@@ -15,10 +15,10 @@ run_suite() {
   local source=$1 dir=$2; shift 2
   cmake -S "$source" -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" --parallel "$jobs"
-  ctest --test-dir "$dir" --output-on-failure --timeout 300
+  ctest --test-dir "$dir" --output-on-failure --no-tests=error --timeout 300
 }
 
-run_suite . build
+run_suite . build -DVENDRAL_BUILD_TESTS=ON
 # intercept_tls_get_addr=0: the leak checker of this compiler's runtime keeps
 # its own record of the thread-local blocks of libraries loaded at run time,
 # and at exit it can read the record of one unloaded by then (the database
@@ -29,7 +29,7 @@ run_suite . build
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 \
 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_suite . build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVENDRAL_SANITIZE=ON
+  run_suite . build-sanitize -DVENDRAL_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=Debug -DVENDRAL_SANITIZE=ON
 
 scripts/install-deps.sh --windows
 run_suite tests/windows build-windows -DCMAKE_TOOLCHAIN_FILE="$PWD/tests/windows/mingw-w64.cmake"
