@@ -31,7 +31,8 @@ else
   "$ws/vendral" >"$root/demo/vendral.log" 2>&1 &
   pid=$!
   window=$(xdrive_wait_window '^Vendral 1\.0\.0\.1$')
-  sleep 0.5
+  # The start-up is done once Заменить shows its blue arrow.
+  xdrive_wait_colour "$window" '#2746B8' 96 248 30 25
   xdrive_screenshot "$window" "$root/demo/started.png"
   echo "Pressing Заменить"
   xdrive_click "$window" 140 260

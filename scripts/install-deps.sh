@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-translations-l10n
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils
   xvfb xauth xdotool x11-apps imagemagick fonts-wine fonts-dejavu-core fontconfig
-  desktop-file-utils libglib2.0-bin iproute2
+  desktop-file-utils libglib2.0-bin iproute2 python3
 )
 # With --windows: the cross compiler and Wine for the Windows twins of the
 # code that touches the operating system (tests/windows).

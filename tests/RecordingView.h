@@ -6,9 +6,12 @@
 
 #include "app/MainView.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -51,17 +54,25 @@ public:
         return shown;
     }
 
-    // Runs what was posted to the user-interface thread, and what that posts,
-    // until nothing is left.
-    void runPosted()
+    // Runs what is posted to the user-interface thread, as it comes, until
+    // the logic is idle (no step in the background) and nothing is left to
+    // run; false when that takes longer than `limit`.
+    bool settle(std::chrono::milliseconds limit = std::chrono::seconds(60))
     {
-        while (!posted.empty()) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        std::unique_lock lock(mutex);
+        for (;;) {
+            if (posted.empty() && !busy)
+                return true;
+            if (!arrived.wait_until(lock, deadline, [this] { return !posted.empty(); }))
+                return false;
             auto task = std::move(posted.front());
             posted.pop_front();
+            lock.unlock();
             task();
+            lock.lock();
         }
     }
-    std::deque<std::function<void()>> posted;
 
     static const char* name(Panel p)
     {
@@ -166,11 +177,23 @@ public:
         log.push_back("launcher icon");
         return "vendral";
     }
-    void post(std::function<void()> task) override { posted.push_back(std::move(task)); }
+    void post(std::function<void()> task) override
+    {
+        const std::lock_guard lock(mutex);
+        posted.push_back(std::move(task));
+        arrived.notify_one();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::deque<std::function<void()>> posted;
 };
 
 #include "app/WindowLogic.h"
 #include "hostdb/HostDatabase.h"
+
+#include <QtGlobal>
 
 // The real host database, as the program makes it.
 inline std::unique_ptr<BindingStore> firebirdStore(const Settings& settings)
@@ -183,14 +206,26 @@ inline std::unique_ptr<BindingStore> firebirdStore(const Settings& settings)
 struct LogicUnderTest
 {
     explicit LogicUnderTest(const Workstation& workstation, std::deque<bool> answers = {})
-        : view(withAnswers(std::move(answers))), logic(view, workstation, firebirdStore)
-    {}
-
-    static RecordingView withAnswers(std::deque<bool> answers)
+        : logic(view, workstation, firebirdStore)
     {
-        RecordingView v;
-        v.answers = std::move(answers);
-        return v;
+        view.answers = std::move(answers);
+    }
+
+    // The start-up sequence to its end, the background steps included.
+    bool start()
+    {
+        const bool goesOn = logic.FormCreate();
+        if (!view.settle())
+            qFatal("the start-up did not finish");
+        return goesOn;
+    }
+
+    // A handler and what it runs in the background.
+    void click(void (WindowLogic::*handler)())
+    {
+        (logic.*handler)();
+        if (!view.settle())
+            qFatal("the handler did not finish");
     }
 
     RecordingView view;

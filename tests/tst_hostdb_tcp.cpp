@@ -94,7 +94,7 @@ void TestHostDatabaseTcp::wrongPassword()
              QByteArray("[KoravelDB]\nSERVER NAME=") + db.location().c_str() + "\n");
     ws.workstation.settings.dbPassword = wrong;
     LogicUnderTest run(ws.workstation);
-    QVERIFY(run.logic.FormCreate());
+    QVERIFY(run.start());
     QCOMPARE(run.view.panels[MainView::Panel::StaticText1].text, std::string("Нет подключения"));
     QCOMPARE(run.view.editText(MainView::Edit::Edit3), db.location());
     QVERIFY(!run.view.replaceEnabled);

@@ -81,10 +81,10 @@ public:
     void start()
     {
         run = std::make_unique<LogicUnderTest>(temp.workstation);
-        QVERIFY(run->logic.FormCreate());
+        QVERIFY(run->start());
     }
 
-    void clickRedetect() { run->logic.SpeedButton4Click(); }
+    void clickRedetect() { run->click(&WindowLogic::SpeedButton4Click); }
 
     RecordingView& view() const { return run->view; }
     QString serial() const

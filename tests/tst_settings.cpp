@@ -154,7 +154,7 @@ void TestSettings::othersMayAccess()
     QVERIFY(box.contains(file));
     QVERIFY(box.contains(QStringLiteral("chmod o-rwx ") + file));
 
-    QVERIFY(run.logic.FormCreate());
+    QVERIFY(run.start());
     QStringList seen = PrintedMessages::all();
     for (const std::string& call : run.view.log)
         seen << QString::fromStdString(call);

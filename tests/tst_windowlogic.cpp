@@ -59,13 +59,14 @@ public:
     LogicUnderTest& start(bool ends = false)
     {
         run = std::make_unique<LogicUnderTest>(ws.workstation);
-        if (run->logic.FormCreate() == ends)
+        if (run->start() == ends)
             qFatal("the start-up %s", ends ? "went on" : "ended");
         return *run;
     }
 
     RecordingView& view() { return run->view; }
     WindowLogic& logic() { return run->logic; }
+    void click(void (WindowLogic::*handler)()) { run->click(handler); }
 
     // Types into ККМ №, as the user does.
     void type(const std::string& serial) { view().edits[Edit::Edit2] = serial; }
@@ -139,12 +140,25 @@ void TestWindowLogic::startup_data()
 
     // The steps that every start shares, up to the registrar.
     const QStringList opening = {"centre", "caption 'Vendral 1.0.0.1'"};
-    const QStringList detected = {"ports ttyS0 ttyS1", "port 1", "StaticText2 green",
-                                  "StaticText2 'Подключено'", "Edit2 '00107777'"};
-    const QStringList connected = {"StaticText1 green", "StaticText1 'Подключено'", "Edit1 '12'",
-                                   "Edit4 'OLD-1'", "Edit3 '{db}'"};
-    const QStringList notConnected = {"BitBtn1 disabled", "StaticText1 red",
-                                      "StaticText1 'Нет подключения'", "Edit3 '{db}'"};
+    // The slow steps run in the background, the window busy meanwhile, and
+    // say what they do: each port tried, then the database reached.
+    const QStringList searching = {"busy",
+                                   "ports ttyS0 ttyS1",
+                                   "StaticText2 green",
+                                   "StaticText2 'Поиск ККМ: ttyS0 (1 из 2)…'",
+                                   "StaticText2 green",
+                                   "StaticText2 'Поиск ККМ: ttyS1 (2 из 2)…'"};
+    const QStringList detected =
+        searching +
+        QStringList{"port 1", "StaticText2 green", "StaticText2 'Подключено'", "Edit2 '00107777'"};
+    const QStringList connecting = {"StaticText1 green", "StaticText1 'Подключение к БД…'"};
+    const QStringList connected =
+        connecting + QStringList{"StaticText1 green", "StaticText1 'Подключено'",
+                                 "Edit1 '12'",        "Edit4 'OLD-1'",
+                                 "Edit3 '{db}'",      "idle"};
+    const QStringList notConnected =
+        connecting + QStringList{"BitBtn1 disabled", "StaticText1 red",
+                                 "StaticText1 'Нет подключения'", "Edit3 '{db}'", "idle"};
 
     QTest::newRow("main road") << "" << false
                                << opening + QStringList{"Edit1 '12'"} + detected + connected;
@@ -163,7 +177,10 @@ void TestWindowLogic::startup_data()
     QTest::newRow("no driver") << "no driver" << false
                                << opening +
                                       QStringList{
-                                          "Edit1 '12'", "ports ttyS0 ttyS1", "StaticText2 red",
+                                          "Edit1 '12'",
+                                          "busy",
+                                          "ports ttyS0 ttyS1",
+                                          "StaticText2 red",
                                           "StaticText2 'Библиотека libazimuth.so не найдена!'",
                                           "Edit2 ''"} +
                                       connected;
@@ -173,9 +190,12 @@ void TestWindowLogic::startup_data()
     QTest::newRow("alias missing")
         << "alias missing" << false
         << opening + QStringList{"Edit1 '12'"} + detected +
-               QStringList{"message: Не найден псевданим BD KoravelDB.", "BitBtn1 disabled",
-                           "StaticText1 red", "StaticText1 'Псевдоним koraveldb не найден.'",
-                           "Edit3 ''"};
+               QStringList{"message: Не найден псевданим BD KoravelDB.",
+                           "BitBtn1 disabled",
+                           "StaticText1 red",
+                           "StaticText1 'Псевдоним koraveldb не найден.'",
+                           "Edit3 ''",
+                           "idle"};
     // The error box, the remaining steps skipped, and Replace disabled: there
     // is no database it could bind in.
     QTest::newRow("alias store unreadable")
@@ -183,7 +203,7 @@ void TestWindowLogic::startup_data()
         << opening + QStringList{"Edit1 '12'"} + detected +
                QStringList{"error: An error occurred while attempting to open the database alias "
                            "store {ws}absent.ini (No such file or directory)",
-                           "BitBtn1 disabled"};
+                           "BitBtn1 disabled", "idle"};
     QTest::newRow("host program running")
         << "host program running" << true
         << opening + QStringList{"message: Для замены ККМ необходимо закрыть программу Koravel"};
@@ -192,12 +212,18 @@ void TestWindowLogic::startup_data()
         << QStringList{"error: Файл настроек {ws}vendral.ini доступен другим пользователям и не "
                        "используется: приняты настройки по умолчанию. Закройте к нему доступ "
                        "командой «chmod o-rwx {ws}vendral.ini»"} +
-               opening +
-               QStringList{"Edit1 '12'", "ports", "StaticText2 red",
-                           "StaticText2 'Не удалось подключится к ККМ!'", "Edit2 ''"} +
-               QStringList{"message: Не найден псевданим BD KoravelDB.", "BitBtn1 disabled",
-                           "StaticText1 red", "StaticText1 'Псевдоним koraveldb не найден.'",
-                           "Edit3 ''"};
+               opening + QStringList{"Edit1 '12'",
+                                     "busy",
+                                     "ports",
+                                     "StaticText2 red",
+                                     "StaticText2 'Не удалось подключится к ККМ!'",
+                                     "Edit2 ''"} +
+               QStringList{"message: Не найден псевданим BD KoravelDB.",
+                           "BitBtn1 disabled",
+                           "StaticText1 red",
+                           "StaticText1 'Псевдоним koraveldb не найден.'",
+                           "Edit3 ''",
+                           "idle"};
 }
 
 // Each start, as the whole sequence of what the window is told: the order of
@@ -261,9 +287,9 @@ void TestWindowLogic::typedSerialNumberIsBound()
 
     station.type("NEW-7");
     const std::size_t before = station.view().log.size();
-    station.logic().BitBtn1Click();
+    station.click(&WindowLogic::BitBtn1Click);
     QCOMPARE(toQt(station.logSince(before)),
-             (QStringList{"message: ККМ успешно заменен!", "close"}));
+             (QStringList{"busy", "idle", "message: ККМ успешно заменен!", "close"}));
     QCOMPARE(station.logic().state()->kkmSerial, std::string("NEW-7"));
     QCOMPARE(db.snapshot(), (QStringList{"window 12 12 2 0", "REGISTRATOR 1 old [OLD-1  ]",
                                          "REGISTRATOR 2 Прим07к новый [NEW-7]"}));
@@ -278,7 +304,7 @@ void TestWindowLogic::editedSerialNumberIsTheOneBound()
     QCOMPARE(station.view().editText(Edit::Edit2), std::string("00107777"));
 
     station.type("  00108888 ");
-    station.logic().BitBtn1Click();
+    station.click(&WindowLogic::BitBtn1Click);
     QVERIFY(station.view().closed);
     QCOMPARE(db.snapshot(), (QStringList{"window 12 12 2 0", "REGISTRATOR 1 old [OLD-1  ]",
                                          "REGISTRATOR 2 Прим07к новый [00108888]"}));
@@ -297,13 +323,13 @@ void TestWindowLogic::correctedAfterAFailureIsTheOneBound()
     station.start();
 
     station.type("WRONG-1");
-    station.logic().BitBtn1Click();
+    station.click(&WindowLogic::BitBtn1Click);
     QVERIFY(!station.view().closed);
     QCOMPARE(station.view().panels[Panel::StaticText1].text,
              std::string("Не удалось сменить ККМ "));
 
     station.type("NEW-7");
-    station.logic().BitBtn1Click();
+    station.click(&WindowLogic::BitBtn1Click);
     QVERIFY(station.view().closed);
     QCOMPARE(db.snapshot(), (QStringList{"window 12 12 2 0", "REGISTRATOR 1 old [OLD-1  ]",
                                          "REGISTRATOR 2 Прим07к новый [NEW-7]"}));
@@ -320,7 +346,7 @@ void TestWindowLogic::blankSerialNumberDoesNothing()
     for (const char* typed : {"", "   ", "\t "}) {
         station.type(typed);
         const std::size_t from = station.view().log.size();
-        station.logic().BitBtn1Click();
+        station.click(&WindowLogic::BitBtn1Click);
         QCOMPARE(toQt(station.logSince(from)), QStringList());
     }
     QCOMPARE(db.snapshot(), before);
@@ -337,14 +363,15 @@ void TestWindowLogic::failedReplacementIsShownAndChangesNothing()
     station.start();
 
     const std::size_t from = station.view().log.size();
-    station.logic().BitBtn1Click();
+    station.click(&WindowLogic::BitBtn1Click);
     const QStringList log = toQt(station.logSince(from));
-    QCOMPARE(log.size(), 3);
-    QCOMPARE(log[0], QStringLiteral("StaticText1 red"));
-    QVERIFY2(log[1].startsWith(QStringLiteral("error: ")) &&
-                 log[1].contains(QStringLiteral("window locked")),
-             qPrintable(log[1]));
-    QCOMPARE(log[2], QStringLiteral("StaticText1 'Не удалось сменить ККМ '"));
+    QCOMPARE(log.size(), 5);
+    QCOMPARE(log.mid(0, 2), (QStringList{"busy", "idle"}));
+    QCOMPARE(log[2], QStringLiteral("StaticText1 red"));
+    QVERIFY2(log[3].startsWith(QStringLiteral("error: ")) &&
+                 log[3].contains(QStringLiteral("window locked")),
+             qPrintable(log[3]));
+    QCOMPARE(log[4], QStringLiteral("StaticText1 'Не удалось сменить ККМ '"));
     QVERIFY(station.view().replaceEnabled);
     QCOMPARE(db.snapshot(), before);
 
@@ -361,11 +388,12 @@ void TestWindowLogic::refreshAfterTheDatabaseCameBack()
 
     station.database();
     const std::size_t from = station.view().log.size();
-    station.logic().SpeedButton3Click();
+    station.click(&WindowLogic::SpeedButton3Click);
     QCOMPARE(
         toQt(station.logSince(from)),
-        (QStringList{"StaticText1 green", "StaticText1 'Подключено'", "Edit1 '12'", "Edit4 'OLD-1'",
-                     "Edit3 '" + QString::fromStdString(station.dbPath) + "'"}));
+        (QStringList{"busy", "StaticText1 green", "StaticText1 'Подключение к БД…'",
+                     "StaticText1 green", "StaticText1 'Подключено'", "Edit1 '12'", "Edit4 'OLD-1'",
+                     "Edit3 '" + QString::fromStdString(station.dbPath) + "'", "idle"}));
     QVERIFY(!station.view().replaceEnabled); // a refresh never enables Replace again
 }
 
@@ -379,12 +407,14 @@ void TestWindowLogic::errorEscapingAHandlerIsShown()
     QFile::remove(station.ws.path(QStringLiteral("aliases.ini")));
 
     const std::size_t from = station.view().log.size();
-    station.logic().SpeedButton3Click();
+    station.click(&WindowLogic::SpeedButton3Click);
     QCOMPARE(toQt(station.logSince(from)),
-             QStringList{"error: An error occurred while attempting to open the database alias "
-                         "store " +
-                         station.ws.path(QStringLiteral("aliases.ini")) +
-                         " (No such file or directory)"});
+             (QStringList{"busy",
+                          "error: An error occurred while attempting to open the database alias "
+                          "store " +
+                              station.ws.path(QStringLiteral("aliases.ini")) +
+                              " (No such file or directory)",
+                          "idle"}));
     QVERIFY(!station.view().closed);
 }
 
@@ -393,7 +423,7 @@ void TestWindowLogic::closeButton()
     Station station(newDatabasePath());
     station.database();
     station.start();
-    station.logic().BitBtn2Click();
+    station.click(&WindowLogic::BitBtn2Click);
     QVERIFY(station.view().closed);
 }
 

@@ -91,3 +91,22 @@ xdrive_count_colour() {
   local file=$1 colour=$2 x=$3 y=$4 w=$5 h=$6
   convert "$file" -crop "${w}x${h}+${x}+${y}" +repage txt:- | grep -ci "$colour" || true
 }
+
+# Waits, up to 30 s, until a rectangle of the window shows a few pixels of an
+# exact colour: x y width height. Fails (status 1) when it does not.
+xdrive_wait_colour() {
+  local window=$1 colour=$2 shot count
+  shift 2
+  shot=$(mktemp --suffix=.png)
+  for _ in $(seq 150); do
+    xdrive_screenshot "$window" "$shot"
+    count=$(xdrive_count_colour "$shot" "$colour" "$@")
+    if [ "$count" -gt 3 ]; then
+      rm -f "$shot"
+      return 0
+    fi
+    sleep 0.2
+  done
+  rm -f "$shot"
+  return 1
+}

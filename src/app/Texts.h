@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -24,7 +25,17 @@ inline constexpr std::string_view kNotConnected = "Нет подключения
 inline constexpr std::string_view kReplaceFailed = "Не удалось сменить ККМ ";
 inline constexpr std::string_view kReplaced = "ККМ успешно заменен!";
 
-// The registrar panel's texts come with the detection (registrar/Detection).
+// The registrar panel's outcome texts come with the detection
+// (registrar/Detection).
+
+// While a slow step runs: which port the detection tries, of how many, and
+// that the database is being reached.
+inline std::string searchingPort(const std::string& port, std::size_t number, std::size_t count)
+{
+    return "Поиск ККМ: " + port + " (" + std::to_string(number) + " из " + std::to_string(count) +
+           ")…";
+}
+inline constexpr std::string_view kConnecting = "Подключение к БД…";
 
 // The error box's text for an error's message: a full stop is appended to a
 // non-empty message whose last character's code is greater than that of the

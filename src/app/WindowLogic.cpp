@@ -12,6 +12,8 @@
 #include "workstation/WindowNumber.h"
 
 #include <exception>
+#include <mutex>
+#include <thread>
 
 using Colour = MainView::Colour;
 using Edit = MainView::Edit;
@@ -24,17 +26,88 @@ std::string text(std::string_view t)
     return std::string(t);
 }
 
+std::string messageOf(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return {}; // an error without a message
+    }
+}
+
 } // namespace
 
+// Where a background step delivers its outcome: the view's queue to the
+// user-interface thread, for as long as the logic lives. Shared with the
+// steps, which may outlive the logic.
+struct WindowLogic::Mailbox : std::enable_shared_from_this<Mailbox>
+{
+    explicit Mailbox(MainView& view) : view(&view) {}
+
+    // From any thread: `task` runs on the user-interface thread unless the
+    // logic is gone by then.
+    void deliver(std::function<void()> task)
+    {
+        const std::lock_guard lock(mutex);
+        if (!view)
+            return;
+        view->post([self = shared_from_this(), task = std::move(task)] {
+            if (self->open())
+                task();
+        });
+    }
+
+    // On the user-interface thread, as the logic goes.
+    void close()
+    {
+        const std::lock_guard lock(mutex);
+        view = nullptr;
+    }
+
+    bool open()
+    {
+        const std::lock_guard lock(mutex);
+        return view != nullptr;
+    }
+
+    std::mutex mutex;
+    MainView* view;
+};
+
 WindowLogic::WindowLogic(MainView& v, Workstation ws, const BindingStoreFactory& makeStore)
-    : view(v), workstation(std::move(ws))
+    : view(v), workstation(std::move(ws)), mailbox(std::make_shared<Mailbox>(v))
 {
     if (!workstation.settingsProblem.empty())
         view.showError(workstation.settingsProblem);
     database = makeStore(workstation.settings);
 }
 
-WindowLogic::~WindowLogic() = default;
+WindowLogic::~WindowLogic()
+{
+    mailbox->close();
+}
+
+template <typename Result>
+void WindowLogic::inBackground(std::function<Result()> work, std::function<void(Result)> then)
+{
+    std::thread([mailbox = mailbox, logic = this, work = std::move(work),
+                 then = std::move(then)]() mutable {
+        std::function<void()> done;
+        try {
+            done = [then = std::move(then), result = work()]() mutable {
+                then(std::move(result));
+            };
+        } catch (...) {
+            done = [logic, message = messageOf(std::current_exception())] {
+                logic->view.showError(message);
+                logic->endBusy();
+            };
+        }
+        mailbox->deliver(std::move(done));
+    }).detach();
+}
 
 void WindowLogic::setStatus(Panel panel, Colour colour, const std::string& status)
 {
@@ -46,6 +119,18 @@ void WindowLogic::disableReplace()
 {
     replaceDisabled = true;
     view.disableReplace();
+}
+
+void WindowLogic::beginBusy()
+{
+    running = true;
+    view.setBusy(true);
+}
+
+void WindowLogic::endBusy()
+{
+    running = false;
+    view.setBusy(false);
 }
 
 // ---- Start-up ---------------------------------------------------------------
@@ -67,18 +152,33 @@ bool WindowLogic::FormCreate()
             setStatus(Panel::StaticText3, Colour::Red, text(Texts::kNoWindowNumber));
         }
         view.setEditText(Edit::Edit1, data->windowId);
-
-        const bool kkmConnected = ConnectRegistrar();
-        view.setEditText(Edit::Edit2, kkmConnected ? data->kkmSerial : std::string());
-
-        showDatabaseStatus();
-    } catch (const std::exception& e) {
-        // The remaining steps are skipped; the window opens with what was reached.
-        failedStartup(e.what());
     } catch (...) {
-        failedStartup({}); // an error without a message
+        // The remaining steps are skipped; the window opens with what was reached.
+        failedStartup(messageOf(std::current_exception()));
+        return true;
     }
+
+    // What waits on the outside world runs while the window is on screen.
+    beginBusy();
+    guardedStartup([this] {
+        ConnectRegistrar([this](bool connected) {
+            guardedStartup([this, connected] {
+                view.setEditText(Edit::Edit2, connected ? data->kkmSerial : std::string());
+                showDatabaseStatus([this] { endBusy(); });
+            });
+        });
+    });
     return true;
+}
+
+void WindowLogic::guardedStartup(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (...) {
+        failedStartup(messageOf(std::current_exception()));
+        endBusy();
+    }
 }
 
 void WindowLogic::failedStartup(const std::string& message)
@@ -91,55 +191,61 @@ void WindowLogic::failedStartup(const std::string& message)
 
 // ---- Handlers ---------------------------------------------------------------
 
-void WindowLogic::guarded(void (WindowLogic::*handler)())
+void WindowLogic::guarded(const std::function<void()>& step)
 {
     try {
-        (this->*handler)();
-    } catch (const std::exception& e) {
-        view.showError(e.what());
+        step();
     } catch (...) {
-        view.showError({});
+        view.showError(messageOf(std::current_exception()));
+        if (running)
+            endBusy();
     }
 }
 
 void WindowLogic::SpeedButton3Click()
 {
-    guarded(&WindowLogic::refreshDatabaseStatus);
+    if (!data || running)
+        return;
+    beginBusy();
+    guarded([this] { showDatabaseStatus([this] { endBusy(); }); });
 }
 
 void WindowLogic::SpeedButton4Click()
 {
-    guarded(&WindowLogic::detectAgain);
+    if (!data || running)
+        return;
+    beginBusy();
+    guarded([this] {
+        ConnectRegistrar([this](bool) {
+            view.setEditText(Edit::Edit2, data->kkmSerial);
+            endBusy();
+        });
+    });
 }
 
 void WindowLogic::BitBtn1Click()
 {
-    guarded(&WindowLogic::replace);
+    if (!data || running || replaceDisabled)
+        return;
+    guarded([this] { replace(); });
 }
 
 void WindowLogic::BitBtn2Click()
 {
-    view.close();
+    if (requestClose())
+        view.close();
 }
 
-void WindowLogic::refreshDatabaseStatus()
+bool WindowLogic::requestClose()
 {
-    if (data)
-        showDatabaseStatus();
-}
-
-void WindowLogic::detectAgain()
-{
-    if (!data)
-        return;
-    ConnectRegistrar();
-    view.setEditText(Edit::Edit2, data->kkmSerial);
+    if (!replacing)
+        return true;
+    closeRequested = true;
+    return false;
 }
 
 void WindowLogic::replace()
 {
-    if (!data || replaceDisabled)
-        return;
     // The serial number bound is the one ККМ № shows now, whether detected or
     // typed, without the blanks around it.
     const std::string serial(trimBlanks(view.editText(Edit::Edit2)));
@@ -147,15 +253,39 @@ void WindowLogic::replace()
         return;
     data->kkmSerial = serial;
 
-    const BindingStore::Outcome outcome = database->ReplaceRegistrar(dbPath, *data);
-    if (!outcome.ok) {
-        view.setPanelColour(Panel::StaticText1, Colour::Red);
-        view.showError(outcome.error);
-        view.setPanelText(Panel::StaticText1, text(Texts::kReplaceFailed));
+    beginBusy();
+    replacing = true;
+    struct Replaced
+    {
+        BindingStore::Outcome outcome;
+        alldata data;
+    };
+    inBackground<Replaced>(
+        [store = database, path = dbPath, facts = *data]() mutable {
+            BindingStore::Outcome outcome = store->ReplaceRegistrar(path, facts);
+            return Replaced{std::move(outcome), std::move(facts)};
+        },
+        [this](Replaced replaced) {
+            *data = std::move(replaced.data);
+            replacing = false;
+            endBusy();
+            showReplacement(replaced.outcome);
+        });
+}
+
+void WindowLogic::showReplacement(const BindingStore::Outcome& outcome)
+{
+    if (outcome.ok) {
+        view.showMessage(text(Texts::kReplaced));
+        view.close();
         return;
     }
-    view.showMessage(text(Texts::kReplaced));
-    view.close();
+    view.setPanelColour(Panel::StaticText1, Colour::Red);
+    view.showError(outcome.error);
+    view.setPanelText(Panel::StaticText1, text(Texts::kReplaceFailed));
+    // The user asked to close while it ran: now that the outcome is shown.
+    if (closeRequested)
+        view.close();
 }
 
 // ---- Workstation environment ------------------------------------------------
@@ -203,18 +333,29 @@ void WindowLogic::FillPortList()
     view.setPorts(ports);
 }
 
-bool WindowLogic::ConnectRegistrar()
+void WindowLogic::ConnectRegistrar(std::function<void(bool connected)> next)
 {
     FillPortList();
     data->kkmSerial.clear();
 
-    const Detection found =
-        DetectRegistrar(ports, workstation.exeDir, workstation.settings.kkmPassword);
-    if (found.portIndex >= 0)
-        view.selectPort(found.portIndex);
-    data->kkmSerial = found.serial;
-    setStatus(Panel::StaticText2, found.connected ? Colour::Green : Colour::Red, found.status);
-    return found.connected;
+    // One thread loads the driver, makes all of this detection's calls and
+    // unloads it; it says which port it tries.
+    auto trying = [mailbox = mailbox, logic = this, ports = ports](std::size_t index) {
+        const std::string status = Texts::searchingPort(ports[index], index + 1, ports.size());
+        mailbox->deliver(
+            [logic, status] { logic->setStatus(Panel::StaticText2, Colour::Green, status); });
+    };
+    inBackground<Detection>(
+        [ports = ports, exeDir = workstation.exeDir, password = workstation.settings.kkmPassword,
+         trying] { return DetectRegistrar(ports, exeDir, password, trying); },
+        [this, next = std::move(next)](Detection found) {
+            if (found.portIndex >= 0)
+                view.selectPort(found.portIndex);
+            data->kkmSerial = found.serial;
+            setStatus(Panel::StaticText2, found.connected ? Colour::Green : Colour::Red,
+                      found.status);
+            next(found.connected);
+        });
 }
 
 // ---- Host database ----------------------------------------------------------
@@ -231,18 +372,37 @@ bool WindowLogic::ReadDatabasePath()
     return true;
 }
 
-void WindowLogic::showDatabaseStatus()
+void WindowLogic::showDatabaseStatus(std::function<void()> next)
 {
     if (!ReadDatabasePath()) {
         disableReplace();
         setStatus(Panel::StaticText1, Colour::Red, text(Texts::kAliasMissing));
-    } else if (database->ReadWindowBinding(dbPath, *data)) {
-        setStatus(Panel::StaticText1, Colour::Green, text(Texts::kConnected));
-        view.setEditText(Edit::Edit1, data->windowId);
-        view.setEditText(Edit::Edit4, data->boundSerial);
-    } else {
-        disableReplace();
-        setStatus(Panel::StaticText1, Colour::Red, text(Texts::kNotConnected));
+        view.setEditText(Edit::Edit3, dbPath);
+        next();
+        return;
     }
-    view.setEditText(Edit::Edit3, dbPath);
+    setStatus(Panel::StaticText1, Colour::Green, text(Texts::kConnecting));
+    struct Lookup
+    {
+        bool ok;
+        alldata data;
+    };
+    inBackground<Lookup>(
+        [store = database, path = dbPath, facts = *data]() mutable {
+            const bool ok = store->ReadWindowBinding(path, facts);
+            return Lookup{ok, std::move(facts)};
+        },
+        [this, next = std::move(next)](Lookup lookup) {
+            *data = std::move(lookup.data);
+            if (lookup.ok) {
+                setStatus(Panel::StaticText1, Colour::Green, text(Texts::kConnected));
+                view.setEditText(Edit::Edit1, data->windowId);
+                view.setEditText(Edit::Edit4, data->boundSerial);
+            } else {
+                disableReplace();
+                setStatus(Panel::StaticText1, Colour::Red, text(Texts::kNotConnected));
+            }
+            view.setEditText(Edit::Edit3, dbPath);
+            next();
+        });
 }

@@ -27,7 +27,7 @@ Detection failed(Detection detection, std::string status)
 } // namespace
 
 Detection DetectRegistrar(const std::vector<std::string>& ports, const std::string& exeDir,
-                          const std::string& password)
+                          const std::string& password, const PortAttempt& trying)
 {
     Detection detection;
     const DriverLibrary driver(exeDir, kDriverLibraryName);
@@ -41,6 +41,8 @@ Detection DetectRegistrar(const std::vector<std::string>& ports, const std::stri
     const std::string passwordText = utf8ToCp1251(password);
     int answer = -1;
     for (std::size_t i = 0; i < ports.size(); ++i) {
+        if (trying)
+            trying(i);
         const std::string portText = utf8ToCp1251(driverPortName(ports[i]));
         answer = openDll("", passwordText.c_str(), portText.c_str(), 0);
         if (answer == 0) {

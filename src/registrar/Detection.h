@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,5 +21,9 @@ struct Detection
 // library in Windows-1251; `ports` and `password` are UTF-8. The library's
 // file name, and how a port's name is given to it, are the system's
 // (DriverLibrary.h).
+//
+// `trying`, when given, is told each port before it is tried (its index in
+// `ports`), on the thread that runs the detection.
+using PortAttempt = std::function<void(std::size_t index)>;
 Detection DetectRegistrar(const std::vector<std::string>& ports, const std::string& exeDir,
-                          const std::string& password);
+                          const std::string& password, const PortAttempt& trying = {});

@@ -6,6 +6,7 @@
 #include "ui/Artwork.h"
 #include "ui/MessageBoxes.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QPointer>
@@ -92,14 +93,19 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
 
 TForm1::~TForm1() = default;
 
-void TForm1::bind(WindowLogic& logic)
+void TForm1::bind(WindowLogic* l)
 {
-    connect(ui->SpeedButton3, &QAbstractButton::clicked, this,
-            [&logic] { logic.SpeedButton3Click(); });
-    connect(ui->SpeedButton4, &QAbstractButton::clicked, this,
-            [&logic] { logic.SpeedButton4Click(); });
-    connect(ui->BitBtn1, &QAbstractButton::clicked, this, [&logic] { logic.BitBtn1Click(); });
-    connect(ui->BitBtn2, &QAbstractButton::clicked, this, [&logic] { logic.BitBtn2Click(); });
+    logic = l;
+    connect(ui->SpeedButton3, &QAbstractButton::clicked, this, [l] { l->SpeedButton3Click(); });
+    connect(ui->SpeedButton4, &QAbstractButton::clicked, this, [l] { l->SpeedButton4Click(); });
+    connect(ui->BitBtn1, &QAbstractButton::clicked, this, [l] { l->BitBtn1Click(); });
+    connect(ui->BitBtn2, &QAbstractButton::clicked, this, [l] { l->BitBtn2Click(); });
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if (logic && !logic->requestClose())
+        event->ignore();
 }
 
 QLabel* TForm1::panel(Panel p) const

@@ -26,8 +26,9 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // The logic the buttons are forwarded to; it lives longer than the window.
-    void bind(WindowLogic& logic);
+    // The logic the buttons and the close box are forwarded to; it lives
+    // as long as the window is shown.
+    void bind(WindowLogic* logic);
 
     // Status colours of the panels.
     static const QColor Red;
@@ -53,10 +54,16 @@ public:
     std::string launcherIcon() override;
     void post(std::function<void()> task) override;
 
+protected:
+    // Asks the logic first: while a replacement runs, the window waits for
+    // its outcome.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     QLabel* panel(Panel panel) const;
     QLineEdit* edit(Edit edit) const;
 
     std::unique_ptr<Ui::TForm1> ui;
+    WindowLogic* logic = nullptr;
     bool replaceDisabled = false;
 };

@@ -10,6 +10,7 @@ CAPTION='^Vendral 1\.0\.0\.1$'
 BOX='^Vendral$' # a message box: titled with the application title alone
 GREEN='#008000'
 RED='#FF0000'
+REPLACE_BLUE='#2746B8' # the arrow of an enabled Заменить
 
 # Centres of the buttons.
 BITBTN1_X=$((96 + 89 / 2))
@@ -58,6 +59,14 @@ expect_panel_colour() {
   # shellcheck disable=SC2086
   count=$(xdrive_count_colour "$shot" "$colour" ${PANEL[$panel]})
   [ "$count" -gt 10 ] || fail "$panel shows no text in $colour ($count pixels)"
+}
+
+# Waits until the start-up's slow steps (the registrar detection, the
+# database lookup) are done: Заменить shows its blue picture again. For a
+# start after which Заменить stays enabled.
+e2e_wait_idle() {
+  xdrive_wait_colour "$1" "$REPLACE_BLUE" 96 248 30 25 ||
+    fail "the start-up did not finish within 30 s"
 }
 
 # Waits for the program to end and expects status 0.

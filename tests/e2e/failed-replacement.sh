@@ -24,6 +24,7 @@ before=$(hostdb_sql "$ws" <<<'SELECT ID, SERIALNO FROM REGISTRATOR ORDER BY ID;'
 "$ws/vendral" &
 pid=$!
 window=$(xdrive_wait_window "$CAPTION")
+e2e_wait_idle "$window"
 xdrive_click "$window" $BITBTN1_X $BITBTN1_Y
 box=$(xdrive_wait_window "$BOX")
 xdrive_key "$box" Return

@@ -12,6 +12,7 @@ e2e_workstation
 "$ws/vendral" &
 pid=$!
 window=$(xdrive_wait_window "$CAPTION")
+e2e_wait_idle "$window"
 sleep 0.5
 xdrive_screenshot "$window" "$work/started.png"
 expect_panel_colour "$work/started.png" StaticText1 "$GREEN"
