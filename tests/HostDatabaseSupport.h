@@ -26,12 +26,13 @@ inline void usePrivateFirebirdDirectories(const QTemporaryDir& dir)
 }
 
 // The query layer on its own, connected to a test database: the objects the
-// main window holds.
+// main window holds. A server asks for the user and password lines.
 struct QuerySession
 {
-    explicit QuerySession(const std::string& location)
+    explicit QuerySession(const std::string& location, std::vector<std::string> params = {})
     {
         database.databaseName = location;
+        database.params = std::move(params);
         database.connect();
     }
 

@@ -43,12 +43,16 @@ private slots:
     void lookup_data();
     void lookup();
     void lookupKeepsWhatWasReadBeforeAnError();
+    void counterNumberOnlyAsWholeNumber_data();
+    void counterNumberOnlyAsWholeNumber();
 
     void decisionTable_data();
     void decisionTable();
     void replacementDecidesOnTheFactsWhenItWrites_data();
     void replacementDecidesOnTheFactsWhenItWrites();
     void serialWithQuotesAndSqlIsStoredAsText();
+    void serialNoRowCanHoldIsNotStored_data();
+    void serialNoRowCanHoldIsNotStored();
     void faultMidReplacementLeavesDatabaseAsBefore();
     void faultMidReplacementInAProcessThatEnds();
     void racingForTheNextIdTheSecondFailsThenSucceeds();
@@ -213,6 +217,13 @@ void TestHostDatabase::lookup_data()
                        "window values (12, '12', 3, 0)"}
         << "12"
         << " OLD-3  " << true << true << "OLD-3" << true << 3;
+    // The server cannot convert these to SERIALNO's VARCHAR(20) in WIN1251:
+    // no row holds them, which is all the lookup says.
+    QTest::newRow("serial longer than the column")
+        << bound << "12" << QString(21, QLatin1Char('7')) << true << true << "OLD-3" << false << -1;
+    QTest::newRow("serial with a character Windows-1251 lacks")
+        << bound << "12"
+        << "NEW-7中" << true << true << "OLD-3" << false << -1;
     QTest::newRow("counter number not a number")
         << bound << "abc"
         << "NEW-7" << false << false << "previous" << false << -1;
@@ -254,6 +265,58 @@ void TestHostDatabase::lookupKeepsWhatWasReadBeforeAnError()
     QCOMPARE(data.boundSerial, std::string("previous"));
     // The failed lookup left nothing open: the file can be dropped.
     db->run("drop table window");
+}
+
+void TestHostDatabase::counterNumberOnlyAsWholeNumber_data()
+{
+    QTest::addColumn<QString>("windowId");
+    QTest::addColumn<bool>("whole");
+
+    // Each of these the server would take for a counter: 11.6 as 12, 1E1 as
+    // 10, +5 as 5, " 12" as 12; -1 would be added as a window row.
+    QTest::newRow("decimal point") << "11.6" << false;
+    QTest::newRow("exponent") << "1E1" << false;
+    QTest::newRow("minus sign") << "-1" << false;
+    QTest::newRow("plus sign") << "+5" << false;
+    QTest::newRow("blanks around") << " 12" << false;
+    QTest::newRow("letters after digits") << "12abc" << false;
+    QTest::newRow("past the 32-bit range") << "2147483648" << false;
+    QTest::newRow("leading zeros: counter 7") << "007" << true;
+}
+
+// A counter number that is not a whole number goes to the server in no
+// statement: the lookup fails, the replacement fails with the conversion
+// error, and the database is as before.
+void TestHostDatabase::counterNumberOnlyAsWholeNumber()
+{
+    QFETCH(QString, windowId);
+    QFETCH(bool, whole);
+
+    auto db = hostTables({"REGISTRATOR values (1, 'old', 'OLD-1')", "window values (7, '7', 1, 0)",
+                          "window values (10, '10', 1, 0)", "window values (12, '12', 1, 0)"});
+    const QStringList before = db->snapshot();
+    HostDatabase database(credentials);
+    alldata data;
+    data.windowId = windowId.toStdString();
+    data.kkmSerial = "NEW-2";
+    data.boundSerial = "previous";
+
+    QCOMPARE(database.ReadWindowBinding(db->location(), data), whole);
+    QCOMPARE(data.windowKnown, whole);
+    QCOMPARE(data.boundSerial, std::string(whole ? "OLD-1" : "previous"));
+
+    const HostDatabase::Outcome outcome = database.ReplaceRegistrar(db->location(), data);
+    if (!whole) {
+        QVERIFY(!outcome.ok);
+        QCOMPARE(QString::fromStdString(outcome.error),
+                 QStringLiteral("conversion error from string \"%1\"").arg(windowId));
+        QCOMPARE(db->snapshot(), before);
+        return;
+    }
+    QVERIFY2(outcome.ok, outcome.error.c_str());
+    QCOMPARE(db->snapshot(),
+             (QStringList{"window 7 7 2 0", "window 10 10 1 0", "window 12 12 1 0",
+                          "REGISTRATOR 1 old [OLD-1]", "REGISTRATOR 2 Прим07к новый [NEW-2]"}));
 }
 
 void TestHostDatabase::decisionTable_data()
@@ -353,6 +416,40 @@ void TestHostDatabase::serialWithQuotesAndSqlIsStoredAsText()
     QVERIFY(database.ReplaceRegistrar(db->location(), data).ok);
     QCOMPARE(db->snapshot(), (QStringList{"window 12 12 2 0", "REGISTRATOR 1 old [OLD-1]",
                                           "REGISTRATOR 2 Прим07к новый [A' OR 'x'='x]"}));
+}
+
+void TestHostDatabase::serialNoRowCanHoldIsNotStored_data()
+{
+    QTest::addColumn<QString>("kkmSerial");
+    QTest::addColumn<QString>("serverMessage");
+    QTest::newRow("longer than the column")
+        << QString(21, QLatin1Char('7')) << "string right truncation";
+    QTest::newRow("a character Windows-1251 lacks")
+        << "NEW-7中"
+        << "Cannot transliterate character between character sets";
+}
+
+// The lookup knows such a serial number as unknown; the replacement then
+// fails with the server's own message and writes nothing.
+void TestHostDatabase::serialNoRowCanHoldIsNotStored()
+{
+    QFETCH(QString, kkmSerial);
+    QFETCH(QString, serverMessage);
+
+    auto db =
+        hostTables({"REGISTRATOR values (1, 'old', 'OLD-1')", "window values (12, '12', 1, 0)"});
+    const QStringList before = db->snapshot();
+    HostDatabase database(credentials);
+    alldata data;
+    data.windowId = "12";
+    data.kkmSerial = kkmSerial.toStdString();
+    QVERIFY(database.ReadWindowBinding(db->location(), data));
+    QVERIFY(!data.serialKnown);
+
+    const HostDatabase::Outcome outcome = database.ReplaceRegistrar(db->location(), data);
+    QVERIFY(!outcome.ok);
+    QVERIFY2(QString::fromStdString(outcome.error).contains(serverMessage), outcome.error.c_str());
+    QCOMPARE(db->snapshot(), before);
 }
 
 void TestHostDatabase::faultMidReplacementLeavesDatabaseAsBefore()

@@ -1,6 +1,7 @@
 // The host database over TCP, against the private server the test run starts
 // (tests/firebird/private-server.sh): its directory comes in
 // VENDRAL_FIREBIRD_SERVER, with the port and the SYSDBA password of this run.
+// The connect bound is tried against a silent listener of the test's own.
 
 #include "HostDatabaseSupport.h"
 #include "TestSupport.h"
@@ -8,7 +9,70 @@
 #include "RecordingView.h"
 #include "hostdb/HostDatabase.h"
 
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// The bounds the tests give, short so that a test does not wait long, and the
+// margin a bound is checked with: a behaviour, not a speed.
+constexpr std::chrono::seconds kTestBound{2};
+constexpr qint64 kMarginMs = 10000;
+
+// One replacement in a process of its own, which then ends normally:
+// <program> replace-and-exit <dbPath> <password> <windowId> <serial>
+// <lock wait in seconds>; prints the error, exit status 0 when the
+// replacement succeeded, 3 when it failed.
+int replaceAndExit(char* argv[])
+{
+    HostDatabase database({"SYSDBA", argv[3]}, kClientLibraryName,
+                          {hostdb::kConnectTimeout, std::chrono::seconds(std::atoi(argv[6]))});
+    alldata data;
+    data.windowId = argv[4];
+    data.kkmSerial = argv[5];
+    const HostDatabase::Outcome outcome = database.ReplaceRegistrar(argv[2], data);
+    std::fputs(outcome.error.c_str(), stdout);
+    return outcome.ok ? 0 : 3;
+}
+
+// A listener on an ephemeral port of 127.0.0.1 that never answers: the system
+// completes the connections it is offered, and nothing is ever read or sent.
+class SilentListener
+{
+public:
+    SilentListener()
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(fd, 16) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            qFatal("no silent listener on 127.0.0.1");
+        port = ntohs(address.sin_port);
+    }
+    ~SilentListener() { ::close(fd); }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+
+    int port = 0;
+
+private:
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+};
+
+} // namespace
 
 class TestHostDatabaseTcp : public QObject
 {
@@ -19,6 +83,8 @@ private slots:
     void lookupAndReplacement();
     void wrongPassword();
     void faultMidReplacementLeavesDatabaseAsBefore();
+    void rowHeldElsewhereFailsWithinTheLockBound();
+    void silentServerFailsWithinTheConnectBound();
 
 private:
     std::string newDatabaseLocation();
@@ -26,6 +92,7 @@ private:
     QTemporaryDir dir;
     QString port;
     std::string password;
+    QString noServer; // why there is no private server, when there is none
     int databases = 0;
 };
 
@@ -34,15 +101,18 @@ void TestHostDatabaseTcp::initTestCase()
     QVERIFY(dir.isValid());
     usePrivateFirebirdDirectories(dir);
     const QString serverDir = qEnvironmentVariable("VENDRAL_FIREBIRD_SERVER");
-    if (serverDir.isEmpty())
-        QSKIP("VENDRAL_FIREBIRD_SERVER is not set: no private Firebird server to talk to "
-              "(ctest starts one through tests/firebird/private-server.sh)");
     QFile portFile(serverDir + QStringLiteral("/port"));
     QFile passwordFile(serverDir + QStringLiteral("/sysdba.password"));
-    if (!portFile.open(QIODevice::ReadOnly) || !passwordFile.open(QIODevice::ReadOnly))
-        QSKIP("the private Firebird server has not been started");
-    port = QString::fromLatin1(portFile.readAll().trimmed());
-    password = passwordFile.readAll().toStdString();
+    if (serverDir.isEmpty()) {
+        noServer = QStringLiteral("VENDRAL_FIREBIRD_SERVER is not set: no private Firebird server "
+                                  "to talk to (ctest starts one through "
+                                  "tests/firebird/private-server.sh)");
+    } else if (!portFile.open(QIODevice::ReadOnly) || !passwordFile.open(QIODevice::ReadOnly)) {
+        noServer = QStringLiteral("the private Firebird server has not been started");
+    } else {
+        port = QString::fromLatin1(portFile.readAll().trimmed());
+        password = passwordFile.readAll().toStdString();
+    }
 }
 
 // A database on the server, in this test's directory: host/port:path.
@@ -54,6 +124,8 @@ std::string TestHostDatabaseTcp::newDatabaseLocation()
 
 void TestHostDatabaseTcp::lookupAndReplacement()
 {
+    if (!noServer.isEmpty())
+        QSKIP(qPrintable(noServer));
     TestDatabase db(newDatabaseLocation(), "SYSDBA", password);
     db.run("insert into REGISTRATOR values (1, 'old', 'OLD-1 ')");
     db.run("insert into REGISTRATOR values (2, 'other', 'NEW-7')");
@@ -83,6 +155,8 @@ void TestHostDatabaseTcp::lookupAndReplacement()
 
 void TestHostDatabaseTcp::wrongPassword()
 {
+    if (!noServer.isEmpty())
+        QSKIP(qPrintable(noServer));
     TestDatabase db(newDatabaseLocation(), "SYSDBA", password);
     db.run("insert into window values (12, '12', null, 0)");
     const std::string wrong = "Wr0ng-" + password.substr(0, 4);
@@ -114,6 +188,8 @@ void TestHostDatabaseTcp::wrongPassword()
 
 void TestHostDatabaseTcp::faultMidReplacementLeavesDatabaseAsBefore()
 {
+    if (!noServer.isEmpty())
+        QSKIP(qPrintable(noServer));
     TestDatabase db(newDatabaseLocation(), "SYSDBA", password);
     db.run("insert into REGISTRATOR values (1, 'old', 'OLD-1')");
     db.run("insert into window values (12, '12', 1, 0)");
@@ -134,5 +210,87 @@ void TestHostDatabaseTcp::faultMidReplacementLeavesDatabaseAsBefore()
     QCOMPARE(db.snapshot(), before);
 }
 
-QTEST_MAIN(TestHostDatabaseTcp)
+// Another attachment holds an uncommitted change of the counter's row, as
+// the host program on another workstation would: the lookup reads past it,
+// the replacement gives up after its lock bound with the server's message,
+// and nothing of it stays, also after its program has ended.
+void TestHostDatabaseTcp::rowHeldElsewhereFailsWithinTheLockBound()
+{
+    if (!noServer.isEmpty())
+        QSKIP(qPrintable(noServer));
+    TestDatabase db(newDatabaseLocation(), "SYSDBA", password);
+    db.run("insert into REGISTRATOR values (1, 'old', 'OLD-1')");
+    db.run("insert into window values (12, '12', 1, 0)");
+    const QStringList before = db.snapshot();
+
+    QuerySession other(db.location(), {"user_name=SYSDBA", "password=" + password});
+    other.IBQuery1.sql = "update window set NAME = 'held' where ID = 12";
+    other.IBQuery1.execSql();
+    other.IBQuery1.close();
+
+    HostDatabase database({"SYSDBA", password}, kClientLibraryName,
+                          {hostdb::kConnectTimeout, kTestBound});
+    alldata data;
+    data.windowId = "12";
+    data.kkmSerial = "NEW-2";
+    QVERIFY(database.ReadWindowBinding(db.location(), data));
+    QCOMPARE(data.boundSerial, std::string("OLD-1"));
+
+    // A new registrar row is added first, then the held row waits.
+    QProcess replacement;
+    replacement.start(QCoreApplication::applicationFilePath(),
+                      {"replace-and-exit", QString::fromStdString(db.location()),
+                       QString::fromStdString(password), "12", "NEW-2",
+                       QString::number(kTestBound.count())});
+    QVERIFY2(replacement.waitForFinished(int(kTestBound.count() * 1000 + kMarginMs)),
+             "the replacement waited past its lock bound");
+    QCOMPARE(replacement.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(replacement.exitCode(), 3);
+    const QString error = QString::fromUtf8(replacement.readAllStandardOutput());
+    // The server's message for a row it waited for in vain.
+    QVERIFY2(error.startsWith(QStringLiteral("deadlock\nupdate conflicts with concurrent update")),
+             qPrintable(error));
+
+    QCOMPARE(db.snapshot(), before);
+    other.database.abandon();
+    QCOMPARE(db.snapshot(), before);
+}
+
+// A host that takes the connection and never answers: the lookup and the
+// replacement fail as for any server that cannot be reached, within the
+// connect bound.
+void TestHostDatabaseTcp::silentServerFailsWithinTheConnectBound()
+{
+    SilentListener silent;
+    const std::string location =
+        "127.0.0.1/" + std::to_string(silent.port) + ":" + dir.filePath("silent.fdb").toStdString();
+    HostDatabase database({"SYSDBA", "masterkey"}, kClientLibraryName,
+                          {kTestBound, hostdb::kLockTimeout});
+    alldata data;
+    data.windowId = "12";
+    data.kkmSerial = "NEW-2";
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QVERIFY(!database.ReadWindowBinding(location, data));
+    QVERIFY2(elapsed.elapsed() < kTestBound.count() * 1000 + kMarginMs,
+             qPrintable(QString::number(elapsed.elapsed())));
+
+    elapsed.restart();
+    const HostDatabase::Outcome outcome = database.ReplaceRegistrar(location, data);
+    QVERIFY2(elapsed.elapsed() < kTestBound.count() * 1000 + kMarginMs,
+             qPrintable(QString::number(elapsed.elapsed())));
+    QVERIFY(!outcome.ok);
+    QCOMPARE(QString::fromStdString(outcome.error),
+             QStringLiteral("connection rejected by remote interface"));
+}
+
+int main(int argc, char* argv[])
+{
+    if (argc == 7 && std::string(argv[1]) == "replace-and-exit")
+        return replaceAndExit(argv);
+    QCoreApplication app(argc, argv);
+    TestHostDatabaseTcp test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_hostdb_tcp.moc"

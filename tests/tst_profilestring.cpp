@@ -70,19 +70,44 @@ void TestProfileString::windowNumber_data()
                              << "koravel.ini" << twelve << false << "unchanged";
     QTest::newRow("name in other letter case") << "exe"
                                                << "Koravel.INI" << twelve << false << "unchanged";
+    // Not a counter number, but read and decoded, so the window can show it.
     QTest::newRow("Windows-1251 text")
         << "exe"
-        << "koravel.ini" << QByteArray("[setup]\r\nwindowid = \xB9 7 \xEE\xEA\xED\xEE\r\n") << true
+        << "koravel.ini" << QByteArray("[setup]\r\nwindowid = \xB9 7 \xEE\xEA\xED\xEE\r\n") << false
         << "№ 7 окно";
     QTest::newRow("no key") << "exe"
                             << "koravel.ini" << QByteArray("[Setup]\r\nOther=1\r\n") << false << "";
     QTest::newRow("empty value") << "exe"
                                  << "koravel.ini" << QByteArray("[Setup]\r\nWindowId=  \r\n")
                                  << false << "";
+
+    // Only a whole decimal number within the ID column's 32-bit range is a
+    // counter number; any other value is read as it is and refused. The
+    // server would turn several of them into another counter's number.
+    const auto counter = [&](const char* row, const QByteArray& value, bool whole,
+                             const QString& read) {
+        QTest::newRow(row) << "exe"
+                           << "koravel.ini" << ("[Setup]\r\nWindowId=" + value + "\r\n") << whole
+                           << read;
+    };
+    counter("blanks around a number", " \t 12 \t", true, "12");
+    counter("leading zeros: counter 7", "007", true, "007");
+    counter("largest id", "2147483647", true, "2147483647");
+    counter("past the 32-bit range", "2147483648", false, "2147483648");
+    counter("far past the 64-bit range", "99999999999999999999999", false,
+            "99999999999999999999999");
+    counter("decimal point", "11.6", false, "11.6");
+    counter("exponent", "1E1", false, "1E1");
+    counter("minus sign", "-1", false, "-1");
+    counter("plus sign", "+5", false, "+5");
+    counter("letters after digits", "12abc", false, "12abc");
+    counter("blank inside", "1 2", false, "1 2");
+    counter("quoted blanks kept", "\" 12 \"", false, " 12 ");
 }
 
 // The counter number is read from the executable's directory only, decoded
-// from Windows-1251; a missing file leaves the number as it was.
+// from Windows-1251; a missing file leaves the number as it was, a value that
+// is not a counter number is read but refused.
 void TestProfileString::windowNumber()
 {
     QFETCH(QString, where);

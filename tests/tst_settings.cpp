@@ -1,14 +1,20 @@
-// The settings file vendral.ini beside the executable, and the rule for one
-// that others may read or write.
+// The settings file vendral.ini beside the executable, the rule for one that
+// others may read or write, and one that cannot be read.
 
 #include "TestSupport.h"
 
 #include "RecordingView.h"
 #include "app/LoadWorkstation.h"
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -54,6 +60,7 @@ private slots:
     void read();
     void othersMayAccess_data();
     void othersMayAccess();
+    void unreadableFile();
 };
 
 void TestSettings::read_data()
@@ -160,6 +167,50 @@ void TestSettings::othersMayAccess()
         seen << QString::fromStdString(call);
     for (const QString& text : seen)
         QVERIFY2(!text.contains(QString::fromLatin1(kPassword)), qPrintable(text));
+}
+
+// A settings file that exists but cannot be read: all defaults, and one error
+// box that names the file and the system's reason. Root may read every file,
+// so there the case runs again, alone, in a process of the user nobody.
+void TestSettings::unreadableFile()
+{
+    if (::geteuid() == 0) {
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty())
+            QSKIP("running as root, who may read every file, and without setpriv to run the "
+                  "case as another user");
+        QProcess asNobody;
+        asNobody.setProcessChannelMode(QProcess::MergedChannels);
+        asNobody.start(setpriv, {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--",
+                                 QCoreApplication::applicationFilePath(), "unreadableFile"});
+        QVERIFY(asNobody.waitForFinished(60000));
+        const QString output = QString::fromUtf8(asNobody.readAll());
+        if (asNobody.exitCode() == 126 || asNobody.exitCode() == 127)
+            QSKIP(qPrintable("running as root, who may read every file, and the user nobody "
+                             "cannot run this test program: " +
+                             output));
+        QVERIFY2(asNobody.exitStatus() == QProcess::NormalExit && asNobody.exitCode() == 0,
+                 qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("PASS   : TestSettings::unreadableFile()")),
+                 qPrintable(output));
+        return;
+    }
+
+    TempWorkstation ws;
+    const QString file = ws.path(QStringLiteral("vendral.ini"));
+    ws.write(QStringLiteral("vendral.ini"), fullSettings());
+    QVERIFY(::chmod(file.toLocal8Bit(), 0200) == 0); // the owner may write it, no one read it
+
+    const Workstation w = LoadWorkstation(ws.workstation.exePath);
+    const QString reason = QString::fromLocal8Bit(std::strerror(EACCES));
+    QCOMPARE(QString::fromStdString(w.settingsProblem),
+             QStringLiteral("Файл настроек ") + file + QStringLiteral(" не удалось прочитать (") +
+                 reason + QStringLiteral(") и он не используется: приняты настройки по умолчанию"));
+    QCOMPARE(w.settings.dbUser, std::string("SYSDBA"));
+    QCOMPARE(w.settings.dbPassword, std::string());
+    QCOMPARE(w.settings.kkmPassword, std::string());
+    QCOMPARE(w.settings.aliasFile, std::string("/etc/koravel/aliases.ini"));
+    QVERIFY(!w.settings.serialPorts);
 }
 
 QTEST_MAIN(TestSettings)

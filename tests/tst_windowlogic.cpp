@@ -174,6 +174,13 @@ void TestWindowLogic::startup_data()
                QStringList{"BitBtn1 disabled", "StaticText3 red",
                            "StaticText3 'Не удалось получить № окна.'", "Edit1 ''"} +
                detected + notConnected;
+    // Not a whole number: shown as written, and never sent to the server.
+    QTest::newRow("WindowId 11.6")
+        << "WindowId 11.6" << false
+        << opening +
+               QStringList{"BitBtn1 disabled", "StaticText3 red",
+                           "StaticText3 'Не удалось получить № окна.'", "Edit1 '11.6'"} +
+               detected + notConnected;
     QTest::newRow("no driver") << "no driver" << false
                                << opening +
                                       QStringList{
@@ -242,6 +249,8 @@ void TestWindowLogic::startup()
         QFile::remove(station.ws.path(QStringLiteral("koravel.ini")));
     if (variation == "empty WindowId")
         station.ws.write(QStringLiteral("koravel.ini"), "[Setup]\r\nWindowId=\r\n");
+    if (variation == "WindowId 11.6")
+        station.ws.write(QStringLiteral("koravel.ini"), "[Setup]\r\nWindowId=11.6\r\n");
     if (variation == "no driver")
         station.removeDriver();
     if (variation == "alias missing")

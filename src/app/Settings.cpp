@@ -36,9 +36,13 @@ SettingsLoad LoadSettings(const std::string& path)
                          path + "»";
         return result;
     }
-    const auto content = readWholeFile(path);
-    if (!content)
+    std::string reason;
+    const auto content = readWholeFile(path, reason);
+    if (!content) {
+        result.problem = "Файл настроек " + path + " не удалось прочитать (" + reason +
+                         ") и он не используется: приняты настройки по умолчанию";
         return result;
+    }
 
     Settings& s = result.settings;
     auto read = [&](std::string_view key, std::string& into) {

@@ -25,5 +25,6 @@ struct SettingsLoad
 
 // Reads the settings file at `path`. A missing file gives the defaults. A file
 // that others may read or write is not used: the defaults come back with a
-// problem text that names the file and the fix.
+// problem text that names the file and the fix. So does a file that cannot
+// be read, with a problem text that names the file and the reason.
 SettingsLoad LoadSettings(const std::string& path);

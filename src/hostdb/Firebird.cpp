@@ -41,7 +41,52 @@ struct Dispose
 template <typename Interface> using Reference = std::unique_ptr<Interface, Release>;
 using ParameterBlock = std::unique_ptr<IXpbBuilder, Dispose>;
 
+// The error codes of a status vector, in their order: each isc_arg_gds entry,
+// the primary error and the ones that detail it.
+std::vector<intptr_t> errorCodes(const intptr_t* vector)
+{
+    std::vector<intptr_t> codes;
+    for (const intptr_t* item = vector; item && *item != isc_arg_end;) {
+        const intptr_t kind = item[0];
+        if (kind == isc_arg_gds)
+            codes.push_back(item[1]);
+        item += kind == isc_arg_cstring ? 3 : 2; // a counted string has a length and a pointer
+    }
+    return codes;
+}
+
+// The metadata of `described` with its columns turned into UTF-8 varying text
+// of the length `lengthOf(column)` gives; a column it gives 0 for keeps its
+// own type.
+template <typename LengthOf>
+IMessageMetadata* asUtf8Text(Status& status, IMessageMetadata* described, LengthOf lengthOf)
+{
+    const unsigned count = described->getCount(status.get());
+    status.check();
+    Reference<IMetadataBuilder> builder(described->getBuilder(status.get()));
+    status.check();
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned length = lengthOf(i);
+        if (length == 0)
+            continue;
+        builder->setType(status.get(), i, SQL_VARYING);
+        builder->setLength(status.get(), i, length); // setType keeps the old length
+        builder->setSubType(status.get(), i, 0);
+        builder->setScale(status.get(), i, 0);
+        builder->setCharSet(status.get(), i, kCharSetUtf8);
+        status.check();
+    }
+    IMessageMetadata* metadata = builder->getMetadata(status.get());
+    status.check();
+    return metadata;
+}
+
 } // namespace
+
+bool DatabaseError::has(intptr_t code) const
+{
+    return std::find(errorCodes.begin(), errorCodes.end(), code) != errorCodes.end();
+}
 
 // ---- Client -----------------------------------------------------------------
 
@@ -101,7 +146,7 @@ void Status::check()
     if (!failed())
         return;
     const intptr_t* errors = status->getErrors();
-    DatabaseError error(client.interpret(errors));
+    DatabaseError error(client.interpret(errors), errorCodes(errors));
     wrapper.init();
     throw error;
 }
@@ -118,8 +163,17 @@ ITransaction* Transaction::startIfIdle(IAttachment* attachment)
     if (handle)
         return handle;
     Status status(client);
-    // No options of its own: the server's defaults (concurrency, wait).
-    handle = attachment->startTransaction(status.get(), 0, nullptr);
+    // The server's defaults (concurrency, read and write, wait for a lock),
+    // the wait bounded.
+    ParameterBlock tpb(client.util()->getXpbBuilder(status.get(), IXpbBuilder::TPB, nullptr, 0));
+    status.check();
+    tpb->insertTag(status.get(), isc_tpb_concurrency);
+    tpb->insertTag(status.get(), isc_tpb_write);
+    tpb->insertTag(status.get(), isc_tpb_wait);
+    tpb->insertInt(status.get(), isc_tpb_lock_timeout, static_cast<int>(lockTimeout.count()));
+    status.check();
+    handle = attachment->startTransaction(status.get(), tpb->getBufferLength(status.get()),
+                                          tpb->getBuffer(status.get()));
     status.check();
     return handle;
 }
@@ -172,6 +226,7 @@ void Database::connect()
     }
     dpb->insertString(status.get(), isc_dpb_lc_ctype, "UTF8");
     dpb->insertInt(status.get(), isc_dpb_sql_dialect, 3);
+    dpb->insertInt(status.get(), isc_dpb_connect_timeout, static_cast<int>(connectTimeout.count()));
     status.check();
 
     IAttachment* opened = client.provider()->attachDatabase(status.get(), databaseName.c_str(),
@@ -279,22 +334,12 @@ void Query::prepare(const std::vector<std::string>& parameters)
         if (count != parameters.size())
             throw DatabaseError(name + ": " + std::to_string(count) + " parameters expected, " +
                                 std::to_string(parameters.size()) + " given");
-        Reference<IMetadataBuilder> builder(described->getBuilder(status.get()));
-        status.check();
-        for (unsigned i = 0; i < count; ++i) {
-            const auto length =
-                static_cast<unsigned>(std::max<std::size_t>(parameters[i].size(), 1));
-            if (parameters[i].size() > std::numeric_limits<std::uint16_t>::max() - 2)
+        for (const std::string& parameter : parameters)
+            if (parameter.size() > std::numeric_limits<std::uint16_t>::max() - 2)
                 throw DatabaseError(name + ": parameter too long");
-            builder->setType(status.get(), i, SQL_VARYING);
-            builder->setLength(status.get(), i, length); // setType keeps the old length
-            builder->setSubType(status.get(), i, 0);
-            builder->setScale(status.get(), i, 0);
-            builder->setCharSet(status.get(), i, kCharSetUtf8);
-            status.check();
-        }
-        inputMetadata = builder->getMetadata(status.get());
-        status.check();
+        inputMetadata = asUtf8Text(status, described.get(), [&](unsigned i) {
+            return static_cast<unsigned>(std::max<std::size_t>(parameters[i].size(), 1));
+        });
         inputBuffer.assign(inputMetadata->getMessageLength(status.get()), 0);
         status.check();
         for (unsigned i = 0; i < count; ++i) {
@@ -315,30 +360,20 @@ void Query::prepare(const std::vector<std::string>& parameters)
     {
         Reference<IMessageMetadata> described(statement->getOutputMetadata(status.get()));
         status.check();
-        const unsigned count = described->getCount(status.get());
-        status.check();
-        Reference<IMetadataBuilder> builder(described->getBuilder(status.get()));
-        status.check();
-        for (unsigned i = 0; i < count; ++i) {
+        outputMetadata = asUtf8Text(status, described.get(), [&](unsigned i) {
             const unsigned type = described->getType(status.get(), i) & ~1u;
             status.check();
             if (type == SQL_BLOB || type == SQL_ARRAY)
-                continue;
-            unsigned length = kNumberAsTextLength;
-            if (type == SQL_TEXT || type == SQL_VARYING) {
-                length = described->getLength(status.get(), i);
-                status.check();
-            }
-            builder->setType(status.get(), i, SQL_VARYING);
-            builder->setLength(status.get(), i, length);
-            builder->setSubType(status.get(), i, 0);
-            builder->setScale(status.get(), i, 0);
-            builder->setCharSet(status.get(), i, kCharSetUtf8);
+                return 0u;
+            if (type != SQL_TEXT && type != SQL_VARYING)
+                return kNumberAsTextLength;
+            const unsigned length = described->getLength(status.get(), i);
             status.check();
-        }
-        outputMetadata = builder->getMetadata(status.get());
-        status.check();
+            return length;
+        });
         outputBuffer.assign(outputMetadata->getMessageLength(status.get()), 0);
+        status.check();
+        const unsigned count = outputMetadata->getCount(status.get());
         status.check();
         for (unsigned i = 0; i < count; ++i) {
             Column c;

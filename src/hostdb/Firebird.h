@@ -9,20 +9,45 @@
 
 #include <firebird/Interface.h>
 
+#include <chrono>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace hostdb {
 
+// How long a statement waits for a row that another connection has changed and
+// not yet committed (the host program on another workstation, an
+// administrator's tool) before it fails with the server's lock time-out. The
+// host program holds a row only for the moment of its own write; ten seconds is
+// far beyond that, and short enough that the technician is not left before a
+// frozen window: the wait runs on the window's thread.
+constexpr std::chrono::seconds kLockTimeout{10};
+
+// How long connecting to a server may take, its first answer included, before
+// it fails as any connection failure does. Without it a host that accepts the
+// connection and never answers holds the window for minutes.
+constexpr std::chrono::seconds kConnectTimeout{10};
+
 // A database error: the server's status messages, one a line, without a final
-// full stop. Never holds the password.
+// full stop, and the error codes of its status vector. Never holds the
+// password.
 class DatabaseError : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
+    DatabaseError(const std::string& message, std::vector<intptr_t> codes)
+        : std::runtime_error(message), errorCodes(std::move(codes))
+    {}
+
+    // Whether the status vector held this error code (isc_..., at any place).
+    bool has(intptr_t code) const;
+
+private:
+    std::vector<intptr_t> errorCodes;
 };
 
 // The client library, loaded for as long as the object lives; only its entry
@@ -82,13 +107,17 @@ class Transaction
 {
 public:
     explicit Transaction(const Client& client) : client(client) {}
+
+    // The longest wait for a row another connection holds; the server's
+    // other defaults apply (concurrency, read and write).
+    std::chrono::seconds lockTimeout = kLockTimeout;
+
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
     bool active() const { return handle != nullptr; }
-    // The running transaction, started with the server's default options
-    // when none runs.
+    // The running transaction, started when none runs.
     Firebird::ITransaction* startIfIdle(Firebird::IAttachment* attachment);
     void commit();
     // Rolls back and forgets the transaction; never raises.
@@ -117,6 +146,8 @@ public:
     std::string databaseName;
     // The connection parameters, "user_name=..." and "password=...".
     std::vector<std::string> params;
+    // The longest time connecting may take.
+    std::chrono::seconds connectTimeout = kConnectTimeout;
 
     bool connected() const { return attachment != nullptr; }
     void connect();

@@ -1,5 +1,7 @@
 #include "HostDatabase.h"
 
+#include "workstation/WindowNumber.h"
+
 #include <limits>
 
 using hostdb::DatabaseError;
@@ -27,9 +29,16 @@ std::string trimmed(const std::string& text)
 } // namespace
 
 HostDatabase::HostDatabase(Credentials c, const std::string& clientLibrary)
+    : HostDatabase(std::move(c), clientLibrary, Bounds{})
+{}
+
+HostDatabase::HostDatabase(Credentials c, const std::string& clientLibrary, Bounds bounds)
     : credentials(std::move(c)), client(clientLibrary), IBTransaction1(client),
       IBDatabase1(client, IBTransaction1), IBQuery1("IBQuery1", client, IBDatabase1)
-{}
+{
+    IBDatabase1.connectTimeout = bounds.connect;
+    IBTransaction1.lockTimeout = bounds.lockWait;
+}
 
 HostDatabase::~HostDatabase() = default;
 
@@ -58,10 +67,42 @@ void HostDatabase::abandon() noexcept
     IBDatabase1.abandon();
 }
 
+void HostDatabase::checkCounterNumber(const alldata& data)
+{
+    // The server would convert "11.6" or "1E1" to another counter's number
+    // without a word; such a value fails here as the text "abc" fails there.
+    if (!isCounterNumber(data.windowId))
+        throw DatabaseError("conversion error from string \"" + data.windowId + "\"");
+}
+
+void HostDatabase::readRegistrarBySerial(alldata& data)
+{
+    IBQuery1.sql = "select * from REGISTRATOR where SERIALNO = ?";
+    try {
+        IBQuery1.open({data.kkmSerial});
+    } catch (const DatabaseError& e) {
+        // A serial number too long for the column, or with a character the
+        // database's character set lacks, is in no row: the server fails to
+        // convert it, and nothing else went wrong. The statement's failure
+        // leaves the transaction as it was.
+        const bool noRowCanHoldIt = e.has(isc_string_truncation) || e.has(isc_trunc_limits) ||
+                                    e.has(isc_transliteration_failed);
+        if (!noRowCanHoldIt)
+            throw;
+        IBQuery1.close();
+        data.serialKnown = false;
+        return;
+    }
+    data.serialKnown = !IBQuery1.eof();
+    if (data.serialKnown)
+        data.registratorId = IBQuery1.asInteger("ID");
+}
+
 bool HostDatabase::ReadWindowBinding(const std::string& dbPath, alldata& data)
 {
     try {
         connect(dbPath);
+        checkCounterNumber(data);
 
         IBQuery1.sql = "select * from window where ID = ?";
         IBQuery1.open({data.windowId});
@@ -76,14 +117,7 @@ bool HostDatabase::ReadWindowBinding(const std::string& dbPath, alldata& data)
             data.windowKnown = false;
         }
 
-        IBQuery1.sql = "select * from REGISTRATOR where SERIALNO = ?";
-        IBQuery1.open({data.kkmSerial});
-        if (!IBQuery1.eof()) {
-            data.serialKnown = true;
-            data.registratorId = IBQuery1.asInteger("ID");
-        } else {
-            data.serialKnown = false;
-        }
+        readRegistrarBySerial(data);
 
         finish();
         return true;
@@ -95,11 +129,7 @@ bool HostDatabase::ReadWindowBinding(const std::string& dbPath, alldata& data)
 
 void HostDatabase::readSerialFacts(alldata& data)
 {
-    IBQuery1.sql = "select * from REGISTRATOR where SERIALNO = ?";
-    IBQuery1.open({data.kkmSerial});
-    data.serialKnown = !IBQuery1.eof();
-    if (data.serialKnown)
-        data.registratorId = IBQuery1.asInteger("ID");
+    readRegistrarBySerial(data);
 
     IBQuery1.sql = "select * from window where ID = ?";
     IBQuery1.open({data.windowId});
@@ -110,6 +140,7 @@ HostDatabase::Outcome HostDatabase::ReplaceRegistrar(const std::string& dbPath, 
 {
     try {
         connect(dbPath);
+        checkCounterNumber(data);
 
         // The decision rests on what the database holds now, in this very
         // transaction, not on what an earlier lookup saw.

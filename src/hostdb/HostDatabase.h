@@ -4,6 +4,7 @@
 #include "hostdb/BindingStore.h"
 #include "hostdb/Firebird.h"
 
+#include <chrono>
 #include <string>
 
 // The host database over the Firebird client: the connection, transaction
@@ -17,23 +18,34 @@ public:
         std::string user;
         std::string password;
     };
+    // How long an operation waits: for a connection, and for a row another
+    // connection holds. The defaults are what the utility runs with.
+    struct Bounds
+    {
+        std::chrono::seconds connect = hostdb::kConnectTimeout;
+        std::chrono::seconds lockWait = hostdb::kLockTimeout;
+    };
     // Loads the database client library; throws std::runtime_error with the
     // text for the error box when it cannot be loaded.
     explicit HostDatabase(Credentials credentials,
                           const std::string& clientLibrary = kClientLibraryName);
+    HostDatabase(Credentials credentials, const std::string& clientLibrary, Bounds bounds);
     ~HostDatabase() override;
     HostDatabase(const HostDatabase&) = delete;
     HostDatabase& operator=(const HostDatabase&) = delete;
 
     // Reads the counter's binding into `data`: whether the window row exists,
     // the serial number bound to it, whether the registrar to bind is known
-    // and its id. False on any database error; what was read before the error
-    // stays in `data`.
+    // and its id. False on any database error, and for a windowId that is not
+    // a counter number; what was read before the error stays in `data`. A
+    // serial number that no row can hold (too long for the column, or with a
+    // character the database's character set lacks) is simply not known.
     bool ReadWindowBinding(const std::string& dbPath, alldata& data) override;
 
     // Binds data.kkmSerial's registrar to data.windowId, all or nothing: the
     // facts are read again in the replacement's own transaction, and on any
-    // error that transaction is rolled back before the error is reported.
+    // error that transaction is rolled back before the error is reported. A
+    // windowId that is not a counter number is such an error.
     Outcome ReplaceRegistrar(const std::string& dbPath, alldata& data) override;
 
 private:
@@ -43,6 +55,11 @@ private:
     void finish();
     // Closes the query, rolls back and disconnects; never raises.
     void abandon() noexcept;
+    // Refuses a windowId that is not a counter number before any statement
+    // carries it to the server.
+    static void checkCounterNumber(const alldata& data);
+    // The registrar row of data.kkmSerial, read into `data`.
+    void readRegistrarBySerial(alldata& data);
     // The window row and the registrar row of `data`, read into `data`.
     void readSerialFacts(alldata& data);
 

@@ -278,7 +278,8 @@ void testWindowNumber(const fs::path& temp)
     // Beside the executable, in Windows-1251 with the usual line breaks.
     writeFile(exeDir / L"koravel.ini", "[Main]\r\nWindowId=1\r\n[SETUP]\r\n  windowid =  " +
                                            utf8ToCp1251("Окно 12") + "  \r\n");
-    CHECK(ReadWindowNumber(exeDirText, windowId));
+    // Read as written, for the window to show; not a counter number.
+    CHECK(!ReadWindowNumber(exeDirText, windowId));
     CHECK(windowId == "Окно 12");
 
     writeFile(exeDir / L"koravel.ini", "[Setup]\r\nWindowId=\r\n");
