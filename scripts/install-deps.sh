@@ -10,10 +10,16 @@ packages=(
   xvfb xauth xdotool x11-apps imagemagick fonts-wine fonts-dejavu-core fontconfig
   desktop-file-utils libglib2.0-bin iproute2 python3
 )
-# With --windows: the cross compiler and Wine for the Windows twins of the
-# code that touches the operating system (tests/windows).
+# With --windows: what the 32-bit Windows program, its tests and its
+# installer need: the i686 cross compilers, 32-bit Wine (from the i386
+# architecture), NSIS, and the tools that make the pictures and the icon from
+# the SVG drawings.
+windows=false
 if [ "${1:-}" = "--windows" ]; then
-  packages+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64)
+  windows=true
+  packages+=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-i686-dev
+    g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 wine32:i386 nsis
+    librsvg2-bin icoutils zip locales)
 fi
 
 missing=()
@@ -28,5 +34,8 @@ sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+if $windows && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${sudo[@]}" dpkg --add-architecture i386
+fi
 "${sudo[@]}" apt-get update -q
 "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

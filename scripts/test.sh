@@ -32,4 +32,5 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite . build-sanitize -DVENDRAL_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=Debug -DVENDRAL_SANITIZE=ON
 
 scripts/install-deps.sh --windows
-run_suite tests/windows build-windows -DCMAKE_TOOLCHAIN_FILE="$PWD/tests/windows/mingw-w64.cmake"
+. scripts/lib/windows-toolchain.sh
+run_suite tests/windows "build-windows-$WINDOWS_ARCH" -DCMAKE_TOOLCHAIN_FILE="$WINDOWS_TOOLCHAIN"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workstation/Files.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,7 +13,7 @@ struct Settings
     std::string dbUser = "SYSDBA";
     std::string dbPassword;
     std::string kkmPassword;
-    std::string aliasFile = "/etc/koravel/aliases.ini";
+    std::string aliasFile = defaultAliasStore();
     // Present only when the file has the key: replaces the system's port list.
     std::optional<std::vector<std::string>> serialPorts;
 };

@@ -9,11 +9,27 @@ const char* const kClientLibraryMissing =
     "InterBase library gds32.dll not found in the path. Please install InterBase to use this "
     "functionality";
 
+namespace {
+
 // A bare file name is looked for in the application's directory and in
-// System32, where the database client's installation puts it
-// (LOAD_LIBRARY_SEARCH_DEFAULT_DIRS); never in the current directory, which
-// LoadLibrary's plain search would try before PATH. A path is loaded as it
-// stands, and the libraries it needs are looked for beside it first.
+// System32, where the database client's installation puts it; never in the
+// current directory, which LoadLibrary's plain search would try before PATH,
+// nor in PATH. A path is loaded as it stands, and the libraries it needs are
+// looked for beside it first.
+HMODULE loadLibrary(const std::wstring& fileName)
+{
+    const bool isPath = fileName.find_first_of(L"\\/") != std::wstring::npos;
+    return ::LoadLibraryExW(
+        fileName.c_str(), nullptr,
+        isPath ? LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS
+               : LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
+} // namespace
+
+// The client is gds32.dll; a current Firebird client installs only
+// fbclient.dll, the same interface under its own name, which is taken where
+// gds32.dll is absent. The error text keeps naming gds32.dll.
 //
 // The database client starts threads of its own that run from its code until
 // the process ends: once loaded it is pinned, so that it stays mapped after
@@ -23,11 +39,9 @@ ClientLibrary::ClientLibrary(const std::string& fileName)
     const std::wstring wide = toWide(fileName);
     if (wide.empty())
         return;
-    const bool isPath = wide.find_first_of(L"\\/") != std::wstring::npos;
-    const HMODULE module = ::LoadLibraryExW(wide.c_str(), nullptr,
-                                            isPath ? LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR |
-                                                         LOAD_LIBRARY_SEARCH_DEFAULT_DIRS
-                                                   : LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    HMODULE module = loadLibrary(wide);
+    if (!module && fileName == kClientLibraryName)
+        module = loadLibrary(L"fbclient.dll");
     if (!module)
         return;
     HMODULE pinned = nullptr;

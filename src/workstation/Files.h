@@ -15,8 +15,20 @@ std::optional<std::string> readWholeFile(const std::string& path);
 // reason in `reason` (as strerror words it).
 std::optional<std::string> readWholeFile(const std::string& path, std::string& reason);
 
-// Whether users other than the owner and group may read or write the file.
+// Whether users at large may read or write the file: on Linux, others beyond
+// the owner and group (mode bits o+r, o+w); on Windows, Everyone, Users or
+// Authenticated Users by the file's access list (a file without one is open
+// to all).
 bool othersMayAccess(const std::string& path);
+
+// The command that leaves the file to its owner (and on Windows the
+// Administrators), for a message.
+std::string accessFixCommand(const std::string& path);
+
+// Where the host software's installation keeps the alias store when the
+// settings do not say: /etc/koravel/aliases.ini on Linux,
+// %ProgramData%\Koravel\aliases.ini on Windows.
+std::string defaultAliasStore();
 
 // The full path of the running executable, resolved through the system.
 std::string executablePath();

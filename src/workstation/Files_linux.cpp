@@ -81,6 +81,16 @@ bool othersMayAccess(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IROTH | S_IWOTH)) != 0;
 }
 
+std::string accessFixCommand(const std::string& path)
+{
+    return "chmod o-rwx " + path;
+}
+
+std::string defaultAliasStore()
+{
+    return "/etc/koravel/aliases.ini";
+}
+
 std::string executablePath()
 {
     std::string path(4096, '\0');

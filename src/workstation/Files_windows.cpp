@@ -1,8 +1,12 @@
 #include "Files.h"
 
+#include "AccessList_windows.h"
+
 #include "WideText_windows.h"
 
 #include <windows.h>
+
+#include <aclapi.h>
 
 #include <memory>
 
@@ -84,12 +88,93 @@ std::optional<std::string> readWholeFile(const std::string& path, std::string& r
     }
 }
 
-// NTFS guards a file with an access control list, not with mode bits for
-// "others": there is nothing here to compare with the Linux rule, and a
-// settings file is never refused for it.
-bool othersMayAccess(const std::string& /*path*/)
+namespace {
+
+struct LocalFreer
 {
+    void operator()(void* memory) const { ::LocalFree(memory); }
+};
+
+// The groups that stand for users at large: Everyone, Users, Authenticated
+// Users.
+bool isUsersAtLarge(PSID sid)
+{
+    for (const WELL_KNOWN_SID_TYPE group :
+         {WinWorldSid, WinBuiltinUsersSid, WinAuthenticatedUserSid}) {
+        BYTE buffer[SECURITY_MAX_SID_SIZE];
+        DWORD size = sizeof buffer;
+        if (::CreateWellKnownSid(group, nullptr, buffer, &size) && ::EqualSid(sid, buffer))
+            return true;
+    }
     return false;
+}
+
+} // namespace
+
+// The access list is walked in its order, as the system checks it: a right
+// denied to those groups before it is allowed does not count as allowed.
+// Generic rights are mapped to the file rights they stand for.
+bool accessListOpensFile(const ACL* dacl)
+{
+    if (!dacl)
+        return true;
+    GENERIC_MAPPING mapping = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
+                               FILE_ALL_ACCESS};
+    const ACCESS_MASK readOrWrite = FILE_READ_DATA | FILE_WRITE_DATA | FILE_APPEND_DATA;
+    ACCESS_MASK denied = 0;
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        ACE_HEADER* header = nullptr;
+        if (!::GetAce(const_cast<ACL*>(dacl), i, reinterpret_cast<void**>(&header)) ||
+            (header->AceFlags & INHERIT_ONLY_ACE))
+            continue;
+        if (header->AceType == ACCESS_ALLOWED_ACE_TYPE) {
+            auto* ace = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
+            ACCESS_MASK mask = ace->Mask;
+            ::MapGenericMask(&mask, &mapping);
+            if (isUsersAtLarge(&ace->SidStart) && (mask & readOrWrite & ~denied))
+                return true;
+        } else if (header->AceType == ACCESS_DENIED_ACE_TYPE) {
+            auto* ace = reinterpret_cast<ACCESS_DENIED_ACE*>(header);
+            ACCESS_MASK mask = ace->Mask;
+            ::MapGenericMask(&mask, &mapping);
+            if (isUsersAtLarge(&ace->SidStart))
+                denied |= mask;
+        }
+    }
+    return false;
+}
+
+bool othersMayAccess(const std::string& path)
+{
+    const std::wstring wide = toWide(path);
+    if (wide.empty())
+        return false;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetNamedSecurityInfoW(wide.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    const std::unique_ptr<void, LocalFreer> owned(descriptor);
+    return accessListOpensFile(dacl);
+}
+
+// Inherited entries dropped; full control for the file's owner (OWNER RIGHTS)
+// and the Administrators, by their well-known identifiers, which every
+// language of the system knows; the groups at large removed.
+std::string accessFixCommand(const std::string& path)
+{
+    return "icacls \"" + path +
+           "\" /inheritance:r /grant:r *S-1-3-4:F *S-1-5-32-544:F /remove *S-1-1-0 "
+           "*S-1-5-32-545 *S-1-5-11";
+}
+
+std::string defaultAliasStore()
+{
+    wchar_t buffer[MAX_PATH + 1] = {};
+    const DWORD length = ::GetEnvironmentVariableW(L"ProgramData", buffer, MAX_PATH + 1);
+    const std::string base =
+        length > 0 && length <= MAX_PATH ? toUtf8(std::wstring(buffer, length)) : "C:\\ProgramData";
+    return base + "\\Koravel\\aliases.ini";
 }
 
 std::string executablePath()

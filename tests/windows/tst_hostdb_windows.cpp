@@ -71,12 +71,62 @@ void testClientMissing(const fs::path& temp)
     CHECK(clientError(utf8(current / L"gds32.dll")) == kMissing);
 }
 
+// Where gds32.dll is absent, fbclient.dll is the client: beside the program,
+// never in the current directory. The error still names gds32.dll.
+void testCurrentClientName(const fs::path& temp)
+{
+    const fs::path stranger = ownExecutable().parent_path() / L"simulator" / L"azimuth.dll";
+    const fs::path beside = ownExecutable().parent_path() / L"fbclient.dll";
+    const fs::path current = temp / L"fbclient-current";
+    fs::create_directories(current);
+    CHECK(::CopyFileW(stranger.c_str(), (current / L"fbclient.dll").c_str(), FALSE));
+    {
+        const CurrentDirectory inCurrent(current);
+        CHECK(!ClientLibrary(kClientLibraryName).loaded());
+    }
+
+    CHECK(::CopyFileW(stranger.c_str(), beside.c_str(), FALSE));
+    {
+        const ClientLibrary client(kClientLibraryName);
+        CHECK(client.loaded());
+        CHECK(client.entryPoint("OpenDLL") != nullptr);
+        CHECK(clientError(kClientLibraryName) == kMissing);
+    }
+}
+
 } // namespace
 
-int wmain()
+// The client's second name is tried in a process of its own: one that has
+// loaded a library named gds32.dll from anywhere is given that one again.
+int runCurrentClientName()
 {
+    std::wstring commandLine = L"\"" + ownExecutable().wstring() + L"\" --current-client-name";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &startup, &process))
+        return -1;
+    ::WaitForSingleObject(process.hProcess, 60000);
+    DWORD status = 1;
+    ::GetExitCodeProcess(process.hProcess, &status);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return static_cast<int>(status);
+}
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc > 1 && std::wstring(argv[1]) == L"--current-client-name") {
+        const TempDirectory temp(L"vendral-hostdb-fbclient");
+        testCurrentClientName(temp.path);
+        return finish();
+    }
+    // Left by an earlier run's second process.
+    ::DeleteFileW((ownExecutable().parent_path() / L"fbclient.dll").c_str());
     const TempDirectory temp(L"vendral-hostdb");
     testLoader();
     testClientMissing(temp.path);
+    CHECK(runCurrentClientName() == 0);
     return finish();
 }

@@ -6,6 +6,7 @@
 
 #include "WindowsTest.h"
 
+#include "workstation/AccessList_windows.h"
 #include "workstation/CodePage.h"
 #include "workstation/DesktopShortcut.h"
 #include "workstation/Files.h"
@@ -15,7 +16,9 @@
 
 #include <windows.h>
 
+#include <aclapi.h>
 #include <objbase.h>
+#include <sddl.h>
 #include <shlguid.h>
 #include <shobjidl.h>
 
@@ -221,7 +224,63 @@ void testFileQuestions(const fs::path& temp)
         CHECK(!readWholeFile(path, why));
         CHECK(!why.empty() && why.back() != '.' && why.back() != '\n');
     }
-    CHECK(!othersMayAccess(utf8(file)));
+}
+
+// The access list of a settings file: one that lets users at large read or
+// write it is not used. Each row is an access list in the system's security
+// descriptor language (A allow, D deny; WD Everyone, BU Users, AU
+// Authenticated Users, BA Administrators, OW the owner).
+void testAccessList(const fs::path& dir)
+{
+    struct Row
+    {
+        const char* name;
+        const wchar_t* dacl;
+        bool open;
+    };
+    const Row rows[] = {
+        {"owner and administrators", L"D:P(A;;FA;;;OW)(A;;FA;;;BA)", false},
+        {"system and administrators", L"D:P(A;;FA;;;SY)(A;;FA;;;BA)", false},
+        {"Everyone reads", L"D:P(A;;FA;;;BA)(A;;FR;;;WD)", true},
+        {"Users read", L"D:P(A;;FA;;;OW)(A;;0x1;;;BU)", true},
+        {"Authenticated Users write", L"D:P(A;;FA;;;OW)(A;;FW;;;AU)", true},
+        {"Everyone generic all", L"D:P(A;;GA;;;WD)", true},
+        {"Everyone may only read attributes", L"D:P(A;;FA;;;OW)(A;;0x80;;;WD)", false},
+        {"Everyone denied first", L"D:P(D;;FA;;;WD)(A;;FR;;;WD)(A;;FA;;;OW)", false},
+        {"inherit only", L"D:P(A;;FA;;;OW)(A;IO;FR;;;WD)", false},
+    };
+    for (const Row& row : rows) {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        BOOL present = FALSE, defaulted = FALSE;
+        PACL dacl = nullptr;
+        if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(row.dacl, SDDL_REVISION_1,
+                                                                    &descriptor, nullptr) ||
+            !::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted)) {
+            std::printf("FAIL: %s: the access list does not parse\n", row.name);
+            ++failures;
+            continue;
+        }
+        if (accessListOpensFile(present ? dacl : nullptr) != row.open) {
+            std::printf("FAIL: %s: taken as %s\n", row.name, row.open ? "closed" : "open");
+            ++failures;
+        }
+        ::LocalFree(descriptor);
+    }
+    CHECK(accessListOpensFile(nullptr)); // a file without a list is open to all
+
+    CHECK(!othersMayAccess(utf8(dir / L"нет.ini")));
+    CHECK(accessFixCommand("C:\\Koravel\\vendral.ini") ==
+          "icacls \"C:\\Koravel\\vendral.ini\" /inheritance:r /grant:r *S-1-3-4:F "
+          "*S-1-5-32-544:F /remove *S-1-1-0 *S-1-5-32-545 *S-1-5-11");
+}
+
+void testDefaultAliasStore()
+{
+    wchar_t saved[MAX_PATH + 1] = {};
+    ::GetEnvironmentVariableW(L"ProgramData", saved, MAX_PATH + 1);
+    ::SetEnvironmentVariableW(L"ProgramData", L"D:\\Данные");
+    CHECK(defaultAliasStore() == "D:\\Данные\\Koravel\\aliases.ini");
+    ::SetEnvironmentVariableW(L"ProgramData", saved);
 }
 
 void testExecutablePath(const fs::path& temp)
@@ -354,6 +413,8 @@ int wmain(int argc, wchar_t** argv)
     testDesktopFolder(temp.path);
     testShellLink(temp.path);
     testFileQuestions(temp.path);
+    testAccessList(temp.path);
+    testDefaultAliasStore();
     testExecutablePath(temp.path);
     testWindowNumber(temp.path);
     testProfileStringAgainstSystem(temp.path);
