@@ -105,6 +105,10 @@ void WindowLogic::inBackground(std::function<Result()> work, std::function<void(
                 logic->endBusy();
             };
         }
+        // What the step held (the host database among it) is let go before
+        // the logic hears of the outcome: once it has, this thread holds
+        // nothing the logic may be ending with.
+        work = nullptr;
         mailbox->deliver(std::move(done));
     }).detach();
 }
