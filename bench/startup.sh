@@ -1,61 +1,83 @@
 #!/usr/bin/env bash
-# Start-up benchmark: the time from start to the idle window and the peak
-# memory of vendral on a demo workstation, beside a bare Qt window program of
-# the same size, measured in the same run on a private X display.
+# Start-up benchmark: vendral on a demo workstation beside two yardsticks
+# built in the same tree, a bare Qt window and the layout twin (Vendral's
+# window with nothing behind it), each started in turn on a private X display
+# under the same session-bus conditions (no session bus).
 #
-#   bench/startup.sh [BUILD_DIR] [RUNS]
+#   bench/startup.sh [BUILD_DIR] [RUNS]     (RUNS: default 7)
+#
+# bench/startup_probe (bench/startup_probe.cpp) starts each program and
+# times it by X events only, taking no processor time while it waits:
+#   on screen  the MapNotify of the program's window;
+#   finished   every panel final: the first drawing (DAMAGE extension) after
+#              which the Replace button's blue arrow (#2746B8 in its left
+#              30x25 pixels at 96,248) shows; the bare window, which has no
+#              such button, is finished when first drawn;
+#   memory     the peak resident memory (VmHWM) at the finish.
+# Prints medians and the ratios of vendral's medians to the yardsticks'.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 runs=${2:-7}
 . "$root/scripts/lib/xdrive.sh"
 
+probe=$build/bench/startup_probe
+if [ ! -x "$probe" ]; then
+  echo "bench: $probe is missing: install libxcb1-dev and libxcb-damage0-dev" \
+    "(scripts/install-deps.sh), configure and build again" >&2
+  exit 1
+fi
+
 work=$(mktemp -d)
 trap 'xdrive_stop; rm -rf "$work"' EXIT
 "$root/scripts/make-workstation.sh" "$work/ws" "$build" >/dev/null
 . "$work/ws/environment"
+export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
 xdrive_start
 
-# Runs the program once; prints milliseconds to its visible window and the
-# peak resident memory in KiB.
+arrow=(2746B8 96 248 30 25)
+names=(vendral twin bare)
+declare -A label=([vendral]=vendral [twin]="layout twin" [bare]="bare Qt window")
+
+# Runs one program under the probe; appends "on-screen finished KiB".
 measure() {
-  local program=$1 title=$2 start end pid id peak
-  start=$(date +%s%N)
-  "$program" >/dev/null 2>"$work/stderr" &
-  pid=$!
-  while ! id=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | tail -n 1) || [ -z "$id" ]; do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      echo "bench: $program ended before its window came up:" >&2
-      cat "$work/stderr" >&2
-      return 1
-    fi
-  done
-  end=$(date +%s%N)
-  peak=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status")
-  kill "$pid"
-  wait "$pid" 2>/dev/null || true
-  echo "$(((end - start) / 1000000)) $peak"
+  local name=$1
+  shift
+  if ! "$probe" "$@" >>"$work/$name.txt" 2>"$work/stderr"; then
+    echo "bench: $name:" >&2
+    cat "$work/stderr" >&2
+    return 1
+  fi
 }
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-
-declare -A ms kib
-for name in vendral bare; do
-  : >"$work/$name.txt"
-done
+for name in "${names[@]}"; do : >"$work/$name.txt"; done
 for _ in $(seq "$runs"); do
-  measure "$work/ws/vendral" '^Vendral 1\.0\.0\.1$' >>"$work/vendral.txt"
-  measure "$build/bench/bare_window" '^Bare window$' >>"$work/bare.txt"
-done
-for name in vendral bare; do
-  ms[$name]=$(cut -d' ' -f1 "$work/$name.txt" | median)
-  kib[$name]=$(cut -d' ' -f2 "$work/$name.txt" | median)
+  measure vendral 'Vendral 1.0.0.1' "${arrow[@]}" -- "$work/ws/vendral"
+  measure twin 'Layout twin' "${arrow[@]}" -- "$build/bench/layout_twin"
+  measure bare 'Bare window' -- "$build/bench/bare_window"
 done
 
-printf 'Start-up to the idle window, median of %d runs\n\n' "$runs"
-printf '| program | time to window (ms) | peak memory (MiB) |\n|---|---|---|\n'
-for name in vendral bare; do
-  awk -v n="$name" -v t="${ms[$name]}" -v k="${kib[$name]}" 'BEGIN { printf "| %s | %d | %.1f |\n", n, t, k / 1024 }'
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+declare -A shown done kib
+for name in "${names[@]}"; do
+  shown[$name]=$(cut -d' ' -f1 "$work/$name.txt" | median)
+  done[$name]=$(cut -d' ' -f2 "$work/$name.txt" | median)
+  kib[$name]=$(cut -d' ' -f3 "$work/$name.txt" | median)
 done
-awk -v tv="${ms[vendral]}" -v tb="${ms[bare]}" -v kv="${kib[vendral]}" -v kb="${kib[bare]}" \
-  'BEGIN { printf "\nvendral / bare window: time %.2fx, memory %.2fx\n", tv / tb, kv / kb }'
+
+printf 'Start-up, median of %d runs\n\n' "$runs"
+printf '| program | window on screen (ms) | start-up finished (ms) | peak memory (MiB) |\n'
+printf '|---|---:|---:|---:|\n'
+for name in "${names[@]}"; do
+  awk -v n="${label[$name]}" -v s="${shown[$name]}" -v d="${done[$name]}" -v k="${kib[$name]}" \
+    'BEGIN { printf "| %s | %.0f | %.0f | %.1f |\n", n, s, d, k / 1024 }'
+done
+printf '\n| vendral / | window on screen | start-up finished | peak memory |\n|---|---:|---:|---:|\n'
+for name in twin bare; do
+  awk -v n="${label[$name]}" \
+    -v s="${shown[vendral]}" -v d="${done[vendral]}" -v k="${kib[vendral]}" \
+    -v s2="${shown[$name]}" -v d2="${done[$name]}" -v k2="${kib[$name]}" \
+    'BEGIN { printf "| %s | %.2f× | %.2f× | %.2f× |\n", n, s / s2, d / d2, k / k2 }'
+done

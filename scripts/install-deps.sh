@@ -9,6 +9,7 @@ packages=(
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils
   xvfb xauth xdotool x11-apps imagemagick fonts-wine fonts-dejavu-core fontconfig
   desktop-file-utils libglib2.0-bin iproute2 python3
+  libxcb1-dev libxcb-damage0-dev
 )
 # With --windows: what the 32-bit Windows program, its tests and its
 # installer need: the i686 cross compilers, 32-bit Wine (from the i386
