@@ -142,7 +142,7 @@ TForm1::TForm1(HINSTANCE inst) : instance(inst), panelColours{kGreen, kGreen, kG
 
     // A fixed single border with the system menu and minimise; the maximise
     // button is shown greyed.
-    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
     RECT frame{0, 0, scaled(kClientWidth), scaled(kClientHeight)};
     ::AdjustWindowRectEx(&frame, style, FALSE, 0);
     ::CreateWindowExW(0, kWindowClass, L"Vendral", style, scaled(714), scaled(387),
