@@ -31,6 +31,10 @@ LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite . build-sanitize -DVENDRAL_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=Debug -DVENDRAL_SANITIZE=ON
 
+# The Windows program and the Windows twins, built with mingw-w64 and run
+# under Wine; then the shipped 32-bit program, its installer and its zip.
 scripts/install-deps.sh --windows
 . scripts/lib/windows-toolchain.sh
-run_suite tests/windows "build-windows-$WINDOWS_ARCH" -DCMAKE_TOOLCHAIN_FILE="$WINDOWS_TOOLCHAIN"
+run_suite . "build-windows-$WINDOWS_ARCH" -DVENDRAL_BUILD_TESTS=ON \
+  -DCMAKE_TOOLCHAIN_FILE="$WINDOWS_TOOLCHAIN"
+scripts/package-windows.sh

@@ -1,0 +1,71 @@
+; The Windows installer: Russian, Unicode. It asks for the host program's
+; folder (warning when that folder holds no koravel.ini), puts Vendral.exe
+; there with an uninstaller, and enters the program in the system's list of
+; installed programs. Silent: Vendral-…-setup.exe /S /D=<folder>.
+;
+;   makensis -INPUTCHARSET UTF8 -DVERSION=1.0.0.1 -DPROGRAM=<Vendral.exe> -DICON=<vendral.ico>
+;            -DOUTFILE=<setup.exe> Vendral.nsi
+Unicode true
+; The shipped installer is 32-bit, as the program is; the tests build a 64-bit
+; one (-DTARGET=amd64-unicode) where no 32-bit program runs.
+!ifdef TARGET
+  Target ${TARGET}
+!endif
+ManifestDPIAware true
+RequestExecutionLevel admin
+SetCompressor /SOLID lzma
+
+!include "MUI2.nsh"
+
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Vendral"
+
+Name "Vendral ${VERSION}"
+OutFile "${OUTFILE}"
+InstallDir "C:\Koravel"
+BrandingText "Vendral ${VERSION}"
+
+VIProductVersion "${VERSION}"
+VIAddVersionKey /LANG=1049 "ProductName" "Vendral"
+VIAddVersionKey /LANG=1049 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=1049 "FileDescription" "Установка Vendral"
+VIAddVersionKey /LANG=1049 "LegalCopyright" "Vendral"
+
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_DIRECTORYPAGE_TEXT_TOP "Укажите папку программы Koravel (в ней лежит koravel.ini): Vendral будет установлен рядом с ней."
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE CheckHostFolder
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "Russian"
+
+; Vendral reads the counter number from koravel.ini beside it.
+Function CheckHostFolder
+  IfFileExists "$INSTDIR\koravel.ini" done
+  MessageBox MB_YESNO|MB_ICONEXCLAMATION "В папке $INSTDIR нет файла koravel.ini: похоже, это не папка программы Koravel.$\r$\n$\r$\nВсё равно установить Vendral сюда?" IDYES done
+  Abort
+  done:
+FunctionEnd
+
+Section "Vendral"
+  SetOutPath "$INSTDIR"
+  File "/oname=Vendral.exe" "${PROGRAM}"
+  WriteUninstaller "$INSTDIR\Vendral-uninstall.exe"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Vendral"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\Vendral.exe"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Vendral-uninstall.exe"'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Vendral-uninstall.exe" /S'
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+SectionEnd
+
+; Only what the installer put there goes: the host program's files, the
+; driver, vendral.ini and the desktop shortcut stay.
+Section "Uninstall"
+  Delete "$INSTDIR\Vendral.exe"
+  Delete "$INSTDIR\Vendral-uninstall.exe"
+  DeleteRegKey HKLM "${UNINSTALL_KEY}"
+SectionEnd

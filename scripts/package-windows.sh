@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the 32-bit Windows program and leaves in dist/ its installer and its
+# zip, named after the project's version:
+#
+#   dist/Vendral-<version>-win32-setup.exe   NSIS, Russian; /S /D=<folder> installs silently
+#   dist/Vendral-<version>-win32.zip         Vendral.exe and INSTALL.txt
+#
+# Installs the packages it lacks first.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+scripts/install-deps.sh --windows
+
+build=build-package-win32
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DVENDRAL_BUILD_TESTS=OFF \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/i686-w64-mingw32.cmake" >/dev/null
+cmake --build "$build" --parallel 2 --target Vendral
+version=$(sed -n 's/^#define VENDRAL_VERSION "\(.*\)"$/\1/p' "$build/src/generated/BuildVersion.h")
+[ -n "$version" ] || { echo "package-windows: no version in the build" >&2; exit 1; }
+program=$build/src/ui/win32/Vendral.exe
+
+mkdir -p dist
+setup=dist/Vendral-$version-win32-setup.exe
+zip=dist/Vendral-$version-win32.zip
+makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DPROGRAM="$PWD/$program" \
+  -DICON="$PWD/$build/src/ui/win32/generated/vendral.ico" -DOUTFILE="$PWD/$setup" \
+  packaging/windows/Vendral.nsi
+
+staging=$(mktemp -d)
+trap 'rm -rf "$staging"' EXIT
+cp "$program" "$staging/Vendral.exe"
+sed "s/@VERSION@/$version/" packaging/windows/INSTALL.txt | sed 's/$/\r/' >"$staging/INSTALL.txt"
+rm -f "$zip"
+(cd "$staging" && zip -q -X "$OLDPWD/$zip" Vendral.exe INSTALL.txt)
+echo "Windows packages: $setup, $zip"

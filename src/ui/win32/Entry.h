@@ -1,0 +1,13 @@
+#pragma once
+
+#include "app/WindowLogic.h"
+
+#include <windows.h>
+
+// The program: loads the workstation, shows its settings problem, makes the
+// host database through `makeStore`, creates the main window and runs the
+// start-up sequence and the message loop. The exit status: 0 after a normal
+// end (the host program guard's included), 1 when an error ended the program
+// (the database client missing among them), after its error box.
+int runVendral(HINSTANCE instance, int showCommand,
+               const WindowLogic::BindingStoreFactory& makeStore);

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "app/MainView.h"
+
+#include <windows.h>
+
+#include <array>
+#include <atomic>
+#include <string>
+
+class WindowLogic;
+
+// The main window as a plain Win32 window: the controls of the layout table
+// at 96 dpi, scaled by the system's dpi, and the system's message boxes. The
+// clicks go to the window's logic.
+class TForm1 : public MainView
+{
+public:
+    // Creates the window and its controls, hidden.
+    explicit TForm1(HINSTANCE instance);
+    ~TForm1() override;
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    // Where the clicks go; none until set.
+    void setLogic(WindowLogic* logic) { this->logic = logic; }
+    void show(int showCommand);
+    HWND handle() const { return window; }
+
+    void centreOnScreen() override;
+    std::string caption() const override;
+    void setCaption(const std::string& caption) override;
+    void setPanelColour(Panel panel, Colour colour) override;
+    void setPanelText(Panel panel, const std::string& text) override;
+    void setEditText(Edit edit, const std::string& text) override;
+    std::string editText(Edit edit) const override;
+    void setPorts(const std::vector<std::string>& ports) override;
+    void selectPort(int index) override;
+    void disableReplace() override;
+    void setBusy(bool busy) override;
+    void close() override;
+    void showMessage(const std::string& text) override;
+    void showError(const std::string& message) override;
+    bool askQuestion(const std::string& text, const std::string& caption) override;
+    void showWarning(const std::string& text, const std::string& caption) override;
+    std::string launcherIcon() override;
+    void post(std::function<void()> task) override;
+
+private:
+    static LRESULT CALLBACK windowProcedure(HWND, UINT, WPARAM, LPARAM);
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void createControls();
+    HWND control(int id) const { return ::GetDlgItem(window, id); }
+    HWND panel(Panel panel) const;
+    HWND edit(Edit edit) const;
+    int scaled(int pixels) const;
+    void onCommand(int id, int code);
+    void drawButton(const DRAWITEMSTRUCT& item);
+    HBRUSH colourStatic(HDC dc, HWND control);
+    void dropPendingTasks();
+
+    HINSTANCE instance;
+    HWND window = nullptr;
+    std::atomic<HWND> postTarget{nullptr};
+    HWND tooltip = nullptr;
+    HFONT font = nullptr;
+    HBRUSH lightFace = nullptr;
+    int dpi = 96;
+    std::array<COLORREF, 3> panelColours;
+    bool replaceDisabled = false;
+    bool busy = false;
+    bool endsLoop = true; // closing the window ends the message loop
+    WindowLogic* logic = nullptr;
+};
+
+// The error box without a window: the one the entry shows when the program
+// cannot start. The full-stop rule applies.
+void showErrorBox(HWND owner, const std::string& message);

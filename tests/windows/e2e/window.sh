@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# The Windows window end to end, driven from outside as a technician would:
+# clicks and keys on a private X display, the controls read across processes,
+# colours from screenshots. The host database answers from a recorded script;
+# the serial ports come from the registry, the driver is the simulator built
+# as azimuth.dll, the desktop folder and the shell link are the real ones.
+set -euo pipefail
+. "$(dirname "$0")/common.sh"
+e2e_begin
+
+# The registry's serial ports, in lower case: the driver is given them upper-cased.
+"$WINE" reg add 'HKLM\Hardware\DeviceMap\SerialComm' /f >/dev/null 2>&1
+"$WINE" reg delete 'HKLM\Hardware\DeviceMap\SerialComm' /va /f >/dev/null 2>&1 || true
+for n in 1 2 3; do
+  "$WINE" reg add 'HKLM\Hardware\DeviceMap\SerialComm' /v "Serial$n" /d "com$n" /f >/dev/null 2>&1
+done
+desktop=$("$WINE" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' \
+  /v Desktop 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_SZ *//p')
+desktopUnix=$("$WINE" winepath -u "$desktop" 2>/dev/null | tr -d '\r')
+mkdir -p "$desktopUnix"
+
+# workstation NAME: a workstation folder: the program as Vendral.exe, counter
+# 12, the driver answering on COM2 with 00107777, the alias store, settings
+# readable by their owner alone, and a database that knows counter 12 bound
+# to 00104413. A shortcut is already on the desktop.
+workstation() {
+  ws=$e2e/$1
+  rm -rf "$ws" && mkdir -p "$ws"
+  cp "$VENDRAL_RECORDED" "$ws/Vendral.exe"
+  cp "$SIMULATOR" "$ws/azimuth.dll"
+  printf '[Setup]\r\nWindowId=12\r\n' >"$ws/koravel.ini"
+  printf '[Registrar]\nPort=COM2\nSerial=00107777\nLog=calls.log\n' >"$ws/azimuth-sim.ini"
+  printf '[KoravelDB]\r\nSERVER NAME=C:\\Koravel\\koravel.fdb\r\n' >"$ws/aliases.ini"
+  (umask 077 && printf '[Settings]\r\nKkmPassword=0000\r\nAliasFile=%s\r\n' \
+    "$(winpath "$ws/aliases.ini")" >"$ws/vendral.ini")
+  printf '[ReadWindowBinding]\r\nOk=1\r\nWindowKnown=1\r\nBoundSerial=00104413\r\nSerialKnown=0\r\n[ReplaceRegistrar]\r\nOk=1\r\n' \
+    >"$ws/recorded-store.ini"
+  touch "$desktopUnix/Vendral.lnk"
+}
+
+# start: runs the program; `window` its main window, `controls` what it shows.
+start() {
+  "$WINE" "$ws/Vendral.exe" 2>/dev/null &
+  pid=$!
+  window=$(xdrive_wait_window "$CAPTION" 60) || fail "no main window"
+  # The detection and the lookup run after the window is up; the refresh
+  # buttons are enabled again once they are done.
+  for _ in $(seq 120); do
+    controls=$(inspect)
+    grep -q '^SpeedButton3 enabled=1' <<<"$controls" && return 0
+    sleep 0.5
+  done
+  fail "the start-up did not finish: $controls"
+}
+
+click() { # click X Y in the window's client area
+  xdrive_click "$window" "$1" "$2"
+}
+BITBTN1="$((96 + 44)) $((248 + 12))"
+BITBTN2="$((190 + 41)) $((248 + 12))"
+
+# --- The main road: all green, Replace binds 00107777 to counter 12, ends.
+workstation main
+start
+expect_control Edit1 'enabled=1 readonly=1 12'
+expect_control Edit2 'enabled=1 readonly=0 00107777'
+expect_control Edit3 'enabled=1 readonly=1 C:\Koravel\koravel.fdb'
+expect_control Edit4 'enabled=1 readonly=1 00104413'
+expect_control ComboBox1 'enabled=1 readonly=0 com1,com2,com3 selected=1'
+grep -q '^OpenDLL("", "0000", "COM2", 0)' "$ws/calls.log" || fail "COM2 not tried upper-cased: $(cat "$ws/calls.log")"
+expect_control StaticText1 'enabled=1 readonly=0 Подключено'
+expect_control StaticText2 'enabled=1 readonly=0 Подключено'
+expect_control StaticText3 'enabled=1 readonly=0 '
+expect_control BitBtn1 'enabled=1 readonly=0 Заменить'
+shot=$e2e/main-road.png
+xdrive_screenshot "$window" "$shot"
+expect_panel_colour "$shot" 50 53 193 22 "$GREEN"
+expect_panel_colour "$shot" 51 128 193 35 "$GREEN"
+[ -z "${VENDRAL_SCREENSHOT:-}" ] || cp "$shot" "$VENDRAL_SCREENSHOT"
+# shellcheck disable=SC2086
+click $BITBTN1
+xdrive_wait_window "$BOX" 30 >/dev/null || fail "no message after Replace"
+[ "$(inspect --box Vendral)" = "ККМ успешно заменен!" ] || fail "not the success message"
+close_box
+expect_status "$pid" 0
+grep -q '^ReplaceRegistrar dbPath=C:\\Koravel\\koravel.fdb windowId=12 kkmSerial=00107777 serialKnown=0 windowKnown=1' \
+  "$ws/recorded-store.log" || fail "the replacement was not asked: $(cat "$ws/recorded-store.log")"
+echo "PASS: main road"
+
+# --- No koravel.ini: the counter panel red, Replace disabled; Close ends.
+workstation no-ini
+rm "$ws/koravel.ini"
+start
+expect_control Edit1 'enabled=1 readonly=1 '
+expect_control StaticText3 'enabled=1 readonly=0 Не удалось получить № окна.'
+expect_control BitBtn1 'enabled=0 readonly=0 Заменить'
+expect_control StaticText2 'enabled=1 readonly=0 Подключено'
+xdrive_screenshot "$window" "$e2e/no-ini.png"
+expect_panel_colour "$e2e/no-ini.png" 52 215 216 20 "$RED"
+# shellcheck disable=SC2086
+click $BITBTN2
+expect_status "$pid" 0
+echo "PASS: no koravel.ini, then Close"
+
+# --- No driver: the registrar panel red; a typed serial number is bound.
+workstation no-driver
+rm "$ws/azimuth.dll"
+start
+expect_control StaticText2 'enabled=1 readonly=0 Библиотека azimuth.dll не найдена!'
+expect_control Edit2 'enabled=1 readonly=0 '
+xdrive_screenshot "$window" "$e2e/no-driver.png"
+expect_panel_colour "$e2e/no-driver.png" 51 128 193 35 "$RED"
+click $((189 + 2 + 30)) $((100 + 10))
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+xdotool type --delay 50 '00109999'
+# shellcheck disable=SC2086
+click $BITBTN1
+close_box
+expect_status "$pid" 0
+grep -q '^ReplaceRegistrar .* kkmSerial=00109999 ' "$ws/recorded-store.log" ||
+  fail "the typed serial number was not bound: $(cat "$ws/recorded-store.log")"
+echo "PASS: no driver, typed serial number"
+
+# --- No port answering.
+workstation no-port
+printf '[Registrar]\nPort=COM9\nSerial=00107777\nLog=calls.log\n' >"$ws/azimuth-sim.ini"
+start
+expect_control StaticText2 'enabled=1 readonly=0 Не удалось подключится к ККМ!'
+expect_control Edit2 'enabled=1 readonly=0 '
+# shellcheck disable=SC2086
+click $BITBTN2
+expect_status "$pid" 0
+echo "PASS: no port answering"
+
+# --- The host program running: the message, then the end, nothing touched.
+workstation host-running
+cp "$INSPECT" "$ws/KORAVEL.EXE"
+"$WINE" "$ws/KORAVEL.EXE" --sleep 2>/dev/null &
+host=$!
+sleep 2
+"$WINE" "$ws/Vendral.exe" 2>/dev/null &
+pid=$!
+xdrive_wait_window "$BOX" 60 >/dev/null || fail "no message for the host program"
+[ "$(inspect --box Vendral)" = "Для замены ККМ необходимо закрыть программу Koravel" ] ||
+  fail "not the host program's message"
+close_box
+expect_status "$pid" 0
+[ ! -e "$ws/recorded-store.log" ] || fail "the database was asked: $(cat "$ws/recorded-store.log")"
+[ ! -e "$ws/calls.log" ] || fail "the registrar was touched"
+kill "$host" 2>/dev/null || true
+echo "PASS: host program running"
+
+# --- The shortcut question answered Yes: the link points at the program.
+workstation shortcut
+rm -f "$desktopUnix/Vendral.lnk"
+"$WINE" "$ws/Vendral.exe" 2>/dev/null &
+pid=$!
+xdrive_wait_window '^Ярлык$' 60 >/dev/null || fail "no shortcut question"
+close_box '^Ярлык$' # Yes is the default
+window=$(xdrive_wait_window "$CAPTION" 60) || fail "no main window after the question"
+link=$(inspect --link "$desktop\\Vendral.lnk")
+grep -qxF "target $(winpath "$ws/Vendral.exe")" <<<"$link" || fail "the link reads: $link"
+grep -qxF "directory $(winpath "$ws/")" <<<"$link" || fail "the link reads: $link"
+# shellcheck disable=SC2086
+click $BITBTN2
+expect_status "$pid" 0
+echo "PASS: shortcut question answered Yes"

@@ -1,0 +1,137 @@
+// Reads the main window of a running Vendral from outside, as the window's
+// tests need it, and prints one line a control (UTF-8):
+//
+//   inspect_window            caption, then each control: name, enabled, text
+//                             (ComboBox1: its items and the selected index)
+//   inspect_window --box T    the text of the message box titled T
+//   inspect_window --link F   the target and working directory of shell link F
+//   inspect_window --sleep    waits a minute (run under the host program's name)
+
+#include "ui/win32/ControlIds.h"
+#include "workstation/WideText_windows.h"
+
+#include <windows.h>
+
+#include <objbase.h>
+#include <shlguid.h>
+#include <shobjidl.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+struct Control
+{
+    int id;
+    const char* name;
+};
+const Control kControls[] = {
+    {kEdit3, "Edit3"},
+    {kStaticText1, "StaticText1"},
+    {kSpeedButton3, "SpeedButton3"},
+    {kComboBox1, "ComboBox1"},
+    {kEdit2, "Edit2"},
+    {kStaticText2, "StaticText2"},
+    {kSpeedButton4, "SpeedButton4"},
+    {kEdit1, "Edit1"},
+    {kEdit4, "Edit4"},
+    {kStaticText3, "StaticText3"},
+    {kBitBtn1, "BitBtn1"},
+    {kBitBtn2, "BitBtn2"},
+};
+
+// Another process's control text: WM_GETTEXT crosses processes, where
+// GetWindowText does not for edits.
+std::string text(HWND control)
+{
+    const LRESULT length = ::SendMessageW(control, WM_GETTEXTLENGTH, 0, 0);
+    std::wstring buffer(static_cast<std::size_t>(length) + 1, L'\0');
+    const LRESULT got =
+        ::SendMessageW(control, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
+    buffer.resize(static_cast<std::size_t>(got));
+    return toUtf8(buffer);
+}
+
+std::string comboItems(HWND combo)
+{
+    std::string items;
+    const LRESULT count = ::SendMessageW(combo, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        std::wstring item(
+            static_cast<std::size_t>(::SendMessageW(combo, CB_GETLBTEXTLEN, i, 0)) + 1, L'\0');
+        item.resize(static_cast<std::size_t>(
+            ::SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item.data()))));
+        items += (i ? "," : "") + toUtf8(item);
+    }
+    return items + " selected=" + std::to_string(::SendMessageW(combo, CB_GETCURSEL, 0, 0));
+}
+
+int printWindow()
+{
+    const HWND window = ::FindWindowW(L"TForm1", nullptr);
+    if (!window) {
+        std::printf("no window\n");
+        return 1;
+    }
+    std::printf("caption %s\n", text(window).c_str());
+    for (const Control& control : kControls) {
+        const HWND handle = ::GetDlgItem(window, control.id);
+        const LONG style = ::GetWindowLongW(handle, GWL_STYLE);
+        std::printf("%s enabled=%d readonly=%d %s\n", control.name,
+                    ::IsWindowEnabled(handle) ? 1 : 0,
+                    (style & ES_READONLY) && control.id != kComboBox1 ? 1 : 0,
+                    control.id == kComboBox1 ? comboItems(handle).c_str() : text(handle).c_str());
+    }
+    return 0;
+}
+
+// A system message box is a dialog whose text is its static control 0xFFFF.
+int printBox(const wchar_t* title)
+{
+    const HWND box = ::FindWindowW(L"#32770", title);
+    if (!box)
+        return 1;
+    std::printf("%s\n", text(::GetDlgItem(box, 0xFFFF)).c_str());
+    return 0;
+}
+
+int printLink(const wchar_t* path)
+{
+    if (FAILED(::CoInitialize(nullptr)))
+        return 1;
+    IShellLinkW* link = nullptr;
+    IPersistFile* file = nullptr;
+    wchar_t target[MAX_PATH] = {}, directory[MAX_PATH] = {};
+    bool read =
+        SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                     IID_IShellLinkW, reinterpret_cast<void**>(&link))) &&
+        SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+        SUCCEEDED(file->Load(path, STGM_READ)) &&
+        SUCCEEDED(link->GetPath(target, MAX_PATH, nullptr, 0)) &&
+        SUCCEEDED(link->GetWorkingDirectory(directory, MAX_PATH));
+    if (file)
+        file->Release();
+    if (link)
+        link->Release();
+    ::CoUninitialize();
+    if (!read)
+        return 1;
+    std::printf("target %s\ndirectory %s\n", toUtf8(target).c_str(), toUtf8(directory).c_str());
+    return 0;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc > 2 && std::wstring(argv[1]) == L"--box")
+        return printBox(argv[2]);
+    if (argc > 2 && std::wstring(argv[1]) == L"--link")
+        return printLink(argv[2]);
+    if (argc > 1 && std::wstring(argv[1]) == L"--sleep") {
+        ::Sleep(60000);
+        return 0;
+    }
+    return printWindow();
+}
