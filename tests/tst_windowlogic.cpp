@@ -83,6 +83,13 @@ public:
     std::unique_ptr<LogicUnderTest> run;
 };
 
+// The station's database after counter 12 was bound to a new registrar row.
+QStringList boundToANewRegistrar(const QString& serial)
+{
+    return {"window 12 12 2 0", "REGISTRATOR 1 old [OLD-1  ]",
+            "REGISTRATOR 2 Прим07к новый [" + serial + "]"};
+}
+
 QStringList toQt(const std::vector<std::string>& lines)
 {
     QStringList list;
@@ -300,8 +307,7 @@ void TestWindowLogic::typedSerialNumberIsBound()
     QCOMPARE(toQt(station.logSince(before)),
              (QStringList{"busy", "idle", "message: ККМ успешно заменен!", "close"}));
     QCOMPARE(station.logic().state()->kkmSerial, std::string("NEW-7"));
-    QCOMPARE(db.snapshot(), (QStringList{"window 12 12 2 0", "REGISTRATOR 1 old [OLD-1  ]",
-                                         "REGISTRATOR 2 Прим07к новый [NEW-7]"}));
+    QCOMPARE(db.snapshot(), boundToANewRegistrar("NEW-7"));
 }
 
 // A detected number that the user then edits: the edited one is bound.
@@ -315,8 +321,7 @@ void TestWindowLogic::editedSerialNumberIsTheOneBound()
     station.type("  00108888 ");
     station.click(&WindowLogic::BitBtn1Click);
     QVERIFY(station.view().closed);
-    QCOMPARE(db.snapshot(), (QStringList{"window 12 12 2 0", "REGISTRATOR 1 old [OLD-1  ]",
-                                         "REGISTRATOR 2 Прим07к новый [00108888]"}));
+    QCOMPARE(db.snapshot(), boundToANewRegistrar("00108888"));
 }
 
 // A replacement that failed for its serial number, then corrected: the
@@ -340,8 +345,7 @@ void TestWindowLogic::correctedAfterAFailureIsTheOneBound()
     station.type("NEW-7");
     station.click(&WindowLogic::BitBtn1Click);
     QVERIFY(station.view().closed);
-    QCOMPARE(db.snapshot(), (QStringList{"window 12 12 2 0", "REGISTRATOR 1 old [OLD-1  ]",
-                                         "REGISTRATOR 2 Прим07к новый [NEW-7]"}));
+    QCOMPARE(db.snapshot(), boundToANewRegistrar("NEW-7"));
 }
 
 // Nothing to bind: an empty field, or blanks alone, and Replace does nothing.
