@@ -9,7 +9,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
 scripts/install-deps.sh --windows
 
 build=build-package-win32

@@ -118,6 +118,7 @@ private slots:
     void refreshAfterTheDatabaseCameBack();
     void errorEscapingAHandlerIsShown();
     void closeButton();
+    void closeDuringAReplacementWaitsForItsOutcome();
 
 private:
     QString newDatabasePath();
@@ -438,6 +439,31 @@ void TestWindowLogic::closeButton()
     station.start();
     station.click(&WindowLogic::BitBtn2Click);
     QVERIFY(station.view().closed);
+}
+
+// Close while the replacement waits on the counter's row, which another
+// connection holds: the window stays until the outcome has been shown.
+void TestWindowLogic::closeDuringAReplacementWaitsForItsOutcome()
+{
+    Station station(newDatabasePath());
+    TestDatabase& db = station.database();
+    station.start();
+    QuerySession other(db.location(), {"user_name=SYSDBA", "password=masterkey"});
+    other.IBQuery1.sql = "update window set NAME = 'held' where ID = 12";
+    other.IBQuery1.execSql();
+    other.IBQuery1.close();
+
+    const std::size_t from = station.view().log.size();
+    station.logic().BitBtn1Click();
+    QVERIFY(station.logic().busy());
+    station.logic().BitBtn2Click();
+    QVERIFY(!station.view().closed);
+
+    other.database.abandon(); // the other connection lets go of the row
+    QVERIFY(station.view().settle());
+    QCOMPARE(toQt(station.logSince(from)),
+             (QStringList{"busy", "idle", "message: ККМ успешно заменен!", "close"}));
+    QCOMPARE(db.snapshot(), boundToANewRegistrar("00107777"));
 }
 
 QTEST_MAIN(TestWindowLogic)

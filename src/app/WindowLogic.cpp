@@ -101,8 +101,7 @@ void WindowLogic::inBackground(std::function<Result()> work, std::function<void(
             };
         } catch (...) {
             done = [logic, message = messageOf(std::current_exception())] {
-                logic->view.showError(message);
-                logic->endBusy();
+                logic->stepFailed(message);
             };
         }
         // What the step held (the host database among it) is let go before
@@ -123,6 +122,15 @@ void WindowLogic::disableReplace()
 {
     replaceDisabled = true;
     view.disableReplace();
+}
+
+void WindowLogic::stepFailed(const std::string& message)
+{
+    view.showError(message);
+    replacing = false;
+    endBusy();
+    if (closeRequested)
+        view.close();
 }
 
 void WindowLogic::beginBusy()

@@ -81,10 +81,13 @@ private:
 
     // Runs `work` on a thread of its own and `then` on the user-interface
     // thread afterwards, unless the logic is gone by then. An error that
-    // escapes `work` is shown in the error box and ends the busy state.
+    // escapes `work` goes to stepFailed().
     template <typename Result>
     void inBackground(std::function<Result()> work, std::function<void(Result)> then);
 
+    // A step that failed in the background: its error shown, the busy state
+    // ended, and a close asked for meanwhile carried out.
+    void stepFailed(const std::string& message);
     void beginBusy();
     void endBusy();
     // Runs a step of a handler or of the start-up; an error that escapes it
