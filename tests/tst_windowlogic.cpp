@@ -199,6 +199,14 @@ void TestWindowLogic::startup_data()
                                           "StaticText2 'Библиотека libazimuth.so не найдена!'",
                                           "Edit2 ''"} +
                                       connected;
+    // A slow driver that finds no registrar: each port is named while it is
+    // tried, then the failure.
+    QTest::newRow("no port answers, slowly")
+        << "no port answers, slowly" << false
+        << opening + QStringList{"Edit1 '12'"} + searching +
+               QStringList{"StaticText2 red", "StaticText2 'Не удалось подключится к ККМ!'",
+                           "Edit2 ''"} +
+               connected;
     QTest::newRow("database unreachable")
         << "database unreachable" << false
         << opening + QStringList{"Edit1 '12'"} + detected + notConnected;
@@ -259,6 +267,9 @@ void TestWindowLogic::startup()
         station.ws.write(QStringLiteral("koravel.ini"), "[Setup]\r\nWindowId=\r\n");
     if (variation == "WindowId 11.6")
         station.ws.write(QStringLiteral("koravel.ini"), "[Setup]\r\nWindowId=11.6\r\n");
+    if (variation == "no port answers, slowly")
+        station.ws.write(QStringLiteral("azimuth-sim.ini"),
+                         "[Registrar]\nPort=ttyS9\nNoAnswerDelayMs=300\n");
     if (variation == "no driver")
         station.removeDriver();
     if (variation == "alias missing")
