@@ -8,11 +8,10 @@
 # reports as not run for a skip, or a whole part that the script itself
 # leaves out (report_skip).
 
-REPORT_TIMES=()    # "name<TAB>seconds"
+REPORT_SPANS=()    # the names of the timed spans, in the order begun
+declare -A REPORT_START REPORT_SECONDS
 REPORT_SKIPS=()    # "suite<TAB>test<TAB>case<TAB>reason"
 REPORT_EXPECTED=() # "test glob<TAB>case glob<TAB>why it is expected"
-REPORT_SUITE=
-REPORT_START=
 REPORT_BEGUN=${EPOCHREALTIME/./}
 
 # report_expect TEST_GLOB CASE_GLOB WHY: a skip that is expected on this
@@ -21,15 +20,15 @@ report_expect() {
   REPORT_EXPECTED+=("$1"$'\t'"$2"$'\t'"$3")
 }
 
-# report_begin NAME ... report_end: the time between them is NAME's.
+# report_begin NAME ... report_end NAME: the time between them is NAME's.
+# Spans may overlap.
 report_begin() {
-  REPORT_SUITE=$1
-  REPORT_START=${EPOCHREALTIME/./}
+  REPORT_SPANS+=("$1")
+  REPORT_START[$1]=${EPOCHREALTIME/./}
 }
 
 report_end() {
-  REPORT_TIMES+=("$REPORT_SUITE"$'\t'"$(((${EPOCHREALTIME/./} - REPORT_START) / 1000000))")
-  REPORT_SUITE=
+  REPORT_SECONDS[$1]=$(((${EPOCHREALTIME/./} - ${REPORT_START[$1]}) / 1000000))
 }
 
 # report_skip SUITE TEST CASE REASON: a skip the script itself makes (CASE -
@@ -38,13 +37,13 @@ report_skip() {
   REPORT_SKIPS+=("$1"$'\t'"$2"$'\t'"$3"$'\t'"$4")
 }
 
-# report_ctest_skips BUILD_DIR CTEST_OUTPUT: the skips of the ctest run whose
-# console output is in the file CTEST_OUTPUT, from its log.
+# report_ctest_skips SUITE BUILD_DIR CTEST_OUTPUT: the skips of the ctest
+# run whose console output is in the file CTEST_OUTPUT, from its log.
 report_ctest_skips() {
-  local log=$1/Testing/Temporary/LastTest.log line
+  local suite=$1 log=$2/Testing/Temporary/LastTest.log line
   [ -f "$log" ] || return 0
   while IFS= read -r line; do
-    REPORT_SKIPS+=("$REPORT_SUITE"$'\t'"$line")
+    REPORT_SKIPS+=("$suite"$'\t'"$line")
   done < <(awk '
     /^[0-9]+\/[0-9]+ Test: / { sub(/^[0-9]+\/[0-9]+ Test: /, ""); test = $0; next }
     /^SKIP   : / {
@@ -64,7 +63,7 @@ report_ctest_skips() {
       sub(/ \(Skipped\)$/, "", name)
       if (!(name in seen)) print name "\t-\tno reason printed"
     }
-  ' "$log" "$2")
+  ' "$log" "$3")
 }
 
 # Whether a skip ("suite<TAB>test<TAB>case<TAB>reason") is expected; prints why.
@@ -88,19 +87,20 @@ _report_time() {
 
 # The report, at the end, whatever the outcome; under CI an unexpected skip
 # turns a passing run into a failing one.
+# report_finish [STATUS]: STATUS is the command's, by default the last one's.
 report_finish() {
-  local status=$? entry name seconds suite test case reason why unexpected=0
+  local status=${1:-$?} entry name suite test case reason why unexpected=0
   echo
   echo "Time of each suite:"
-  for entry in "${REPORT_TIMES[@]}"; do
-    IFS=$'\t' read -r name seconds <<<"$entry"
-    printf '  %-28s %s\n' "$name" "$(_report_time "$seconds")"
+  for name in "${REPORT_SPANS[@]}"; do
+    if [ -n "${REPORT_SECONDS[$name]:-}" ]; then
+      printf '  %-40s %s\n' "$name" "$(_report_time "${REPORT_SECONDS[$name]}")"
+    else
+      printf '  %-40s %s (not finished)\n' "$name" \
+        "$(_report_time $(((${EPOCHREALTIME/./} - ${REPORT_START[$name]}) / 1000000)))"
+    fi
   done
-  if [ -n "$REPORT_SUITE" ]; then
-    printf '  %-28s %s (stopped there)\n' "$REPORT_SUITE" \
-      "$(_report_time $(((${EPOCHREALTIME/./} - REPORT_START) / 1000000)))"
-  fi
-  printf '  %-28s %s\n' "the whole command" "$(_report_time $(((${EPOCHREALTIME/./} - REPORT_BEGUN) / 1000000)))"
+  printf '  %-40s %s\n' "the whole command" "$(_report_time $(((${EPOCHREALTIME/./} - REPORT_BEGUN) / 1000000)))"
 
   if [ ${#REPORT_SKIPS[@]} -eq 0 ]; then
     echo "Skipped: nothing"
