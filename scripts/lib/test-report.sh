@@ -94,13 +94,13 @@ report_finish() {
   echo "Time of each suite:"
   for name in "${REPORT_SPANS[@]}"; do
     if [ -n "${REPORT_SECONDS[$name]:-}" ]; then
-      printf '  %-40s %s\n' "$name" "$(_report_time "${REPORT_SECONDS[$name]}")"
+      printf '  %-46s %s\n' "$name" "$(_report_time "${REPORT_SECONDS[$name]}")"
     else
-      printf '  %-40s %s (not finished)\n' "$name" \
+      printf '  %-46s %s (not finished)\n' "$name" \
         "$(_report_time $(((${EPOCHREALTIME/./} - ${REPORT_START[$name]}) / 1000000)))"
     fi
   done
-  printf '  %-40s %s\n' "the whole command" "$(_report_time $(((${EPOCHREALTIME/./} - REPORT_BEGUN) / 1000000)))"
+  printf '  %-46s %s\n' "the whole command" "$(_report_time $(((${EPOCHREALTIME/./} - REPORT_BEGUN) / 1000000)))"
 
   if [ ${#REPORT_SKIPS[@]} -eq 0 ]; then
     echo "Skipped: nothing"

@@ -13,6 +13,8 @@ e2e=$BUILD/tests/windows/e2e
 export WINEPREFIX=$e2e/prefix WINEARCH WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export LOCPATH=$e2e/locale LANG=ru_RU.UTF-8 HOME=$e2e/home
+# The Wine server of the Wine that runs the programs.
+WINESERVER=$(dirname "$(command -v wineserver)")/wineserver
 
 # The locale and the prefix (made once, kept between runs).
 e2e_platform_begin() {
@@ -26,12 +28,7 @@ e2e_platform_begin() {
 }
 
 e2e_platform_end() {
-  wineserver_of_wine -k 2>/dev/null || true
-}
-
-# The Wine server of the Wine that runs the programs.
-wineserver_of_wine() {
-  "$(dirname "$(command -v wineserver)")/wineserver" "$@"
+  "$WINESERVER" -k 2>/dev/null || true
 }
 
 # The box takes the keyboard once it has the focus.
