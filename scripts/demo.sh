@@ -12,8 +12,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 scripts/install-deps.sh
+# The tree with its tests configured, for the registrar simulator; only the
+# program and the simulator are built.
 cmake -S . -B build -G Ninja -DVENDRAL_BUILD_TESTS=ON >/dev/null
-cmake --build build --parallel "$(nproc)"
+cmake --build build --parallel "$(nproc)" --target vendral azimuth_simulator
 
 ws=$root/demo/workstation
 scripts/make-workstation.sh "$ws" build

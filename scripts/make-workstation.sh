@@ -10,7 +10,8 @@
 # libazimuth.so (the simulator: the registrar answers on the second of three
 # ports with serial number 00107777) and `environment`, to be sourced before
 # running vendral or isql-fb there (the database's private lock directory).
-# An existing DIR is made anew.
+# An existing DIR is made anew. BUILD_DIR needs only the targets vendral and
+# azimuth_simulator built.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1

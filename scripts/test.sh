@@ -2,23 +2,112 @@
 # Builds Vendral and runs every test: once as built for use, once more with
 # AddressSanitizer and UndefinedBehaviorSanitizer, and then the Windows twins
 # of the code that touches the operating system, built with mingw-w64 and run
-# under Wine.
+# under Wine; last, the Windows packages are built. At the end it prints the
+# time of each suite and every skipped case with its reason; with CI=true a
+# skip that is not expected below fails the run.
+#
+# While one suite's tests run, the next suite is built beside them at the
+# lowest priority (its output in BUILD_DIR/build.log, shown when it fails):
+# the tests mostly wait on displays, servers and Wine, and keep the
+# processor whenever they want it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib/test-report.sh
+background=
+trap 'status=$?; stop_background; report_finish "$status"' EXIT
 
+# The skips expected on this kind of machine, each with its reason; any
+# other skip is a test that did not run what the README says is tested.
+report_expect "the i686 build's tests" '*' \
+  "a kernel without 32-bit emulation runs no 32-bit Wine; the shipped 32-bit program is still built and packaged"
+
+report_begin "Packages and formatting"
 scripts/install-deps.sh
+scripts/install-deps.sh --windows
 scripts/check-format.sh
+report_end "Packages and formatting"
+. scripts/lib/windows-toolchain.sh
 
 jobs=$(nproc)
-# run_suite SOURCE_DIR BUILD_DIR [cmake options]
-run_suite() {
-  local source=$1 dir=$2; shift 2
-  cmake -S "$source" -B "$dir" -G Ninja "$@" >/dev/null
+# Independent test programs run side by side; those that must not overlap
+# say so in their properties (RUN_SERIAL, RESOURCE_LOCK). Many wait on a
+# display, a server or Wine rather than on the processor, hence more than
+# one a core.
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$((jobs + 1))}
+
+# build_tree BUILD_DIR [cmake options]: configures and builds.
+build_tree() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" --parallel "$jobs"
-  ctest --test-dir "$dir" --output-on-failure --no-tests=error --timeout 300
+}
+export -f build_tree
+export jobs
+
+# beside NAME LOG COMMAND...: runs COMMAND in the background, at the lowest
+# priority, in a process group of its own, its output in LOG;
+# finish_beside waits for it.
+beside() {
+  local name=$1 log=$2
+  shift 2
+  mkdir -p "$(dirname "$log")"
+  report_begin "$name"
+  setsid nice -n 19 "$@" >"$log" 2>&1 &
+  background=$!
+  background_name=$name
+  background_log=$log
 }
 
-run_suite . build -DVENDRAL_BUILD_TESTS=ON
+finish_beside() {
+  local status=0
+  wait "$background" || status=$?
+  background=
+  if [ "$status" -ne 0 ]; then
+    echo "$background_name failed; the end of $background_log:" >&2
+    tail -n 60 "$background_log" >&2
+    exit "$status"
+  fi
+  report_end "$background_name"
+}
+
+stop_background() {
+  [ -z "$background" ] || kill -- "-$background" 2>/dev/null || true
+}
+
+# test_tree NAME BUILD_DIR: runs its tests and notes their skips.
+test_tree() {
+  local name=$1 dir=$2 output status=0
+  report_begin "$name"
+  output=$(mktemp)
+  ctest --test-dir "$dir" --output-on-failure --no-tests=error --timeout 300 | tee "$output" ||
+    status=$?
+  report_ctest_skips "$name" "$dir" "$output"
+  rm -f "$output"
+  [ "$status" -eq 0 ] || exit "$status"
+  report_end "$name"
+}
+
+windows=build-windows-$WINDOWS_ARCH
+# Without 32-bit emulation in the kernel the tests run the 64-bit twin.
+if [ "$WINDOWS_ARCH" != i686 ]; then
+  report_skip Windows "the i686 build's tests" - \
+    "this kernel runs no 32-bit programs, so no 32-bit Wine: the $WINDOWS_ARCH build of the same sources runs them"
+fi
+
+report_begin "Linux: build"
+build_tree build -DVENDRAL_BUILD_TESTS=ON
+report_end "Linux: build"
+
+beside "Sanitizers: build (beside the Linux tests)" build-sanitize/build.log \
+  bash -c 'build_tree "$@"' - build-sanitize -DVENDRAL_BUILD_TESTS=ON -DVENDRAL_BUILD_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=Debug -DVENDRAL_SANITIZE=ON
+test_tree "Linux: tests" build
+finish_beside
+
+beside "Windows: build (beside the sanitizer tests)" "$windows/build.log" \
+  bash -c 'build_tree "$@"' - "$windows" -DVENDRAL_BUILD_TESTS=ON \
+  -DCMAKE_TOOLCHAIN_FILE="$WINDOWS_TOOLCHAIN"
 # intercept_tls_get_addr=0: the leak checker of this compiler's runtime keeps
 # its own record of the thread-local blocks of libraries loaded at run time,
 # and at exit it can read the record of one unloaded by then (the database
@@ -29,12 +118,12 @@ run_suite . build -DVENDRAL_BUILD_TESTS=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 \
 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_suite . build-sanitize -DVENDRAL_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=Debug -DVENDRAL_SANITIZE=ON
+  test_tree "Sanitizers: tests" build-sanitize
+finish_beside
 
-# The Windows program and the Windows twins, built with mingw-w64 and run
-# under Wine; then the shipped 32-bit program, its installer and its zip.
-scripts/install-deps.sh --windows
-. scripts/lib/windows-toolchain.sh
-run_suite . "build-windows-$WINDOWS_ARCH" -DVENDRAL_BUILD_TESTS=ON \
-  -DCMAKE_TOOLCHAIN_FILE="$WINDOWS_TOOLCHAIN"
-scripts/package-windows.sh
+# The shipped 32-bit program, its installer and its zip, built beside the
+# Windows tests.
+beside "Windows packaging (beside the Windows tests)" build-package-win32/package.log \
+  scripts/package-windows.sh
+test_tree "Windows ($WINDOWS_ARCH): tests" "$windows"
+finish_beside

@@ -2,6 +2,8 @@
 # display: start the display, wait for a window, click, type, take a picture.
 # Sourced by the demo, the end-to-end tests and the start-up benchmark.
 
+. "$(dirname "${BASH_SOURCE[0]}")/wait.sh"
+
 # Starts Xvfb on a display number it finds free itself (it writes the number
 # it took to -displayfd) and exports DISPLAY; xdrive_stop ends it.
 # -noreset: by default the server resets itself whenever its last client
@@ -14,15 +16,13 @@ xdrive_start() {
   numberFile=$(mktemp)
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$numberFile" >/dev/null 2>&1 &
   XDRIVE_XVFB_PID=$!
-  for _ in $(seq 100); do
-    if [ -s "$numberFile" ]; then
-      export DISPLAY=":$(head -n 1 "$numberFile")"
-      rm -f "$numberFile"
-      return 0
-    fi
-    kill -0 "$XDRIVE_XVFB_PID" 2>/dev/null || break
-    sleep 0.1
-  done
+  # Until the number is written or the server has ended.
+  wait_until 10 eval '[ -s "$numberFile" ] || ! kill -0 "$XDRIVE_XVFB_PID" 2>/dev/null' || true
+  if [ -s "$numberFile" ]; then
+    export DISPLAY=":$(head -n 1 "$numberFile")"
+    rm -f "$numberFile"
+    return 0
+  fi
   rm -f "$numberFile"
   echo "xdrive: no X display could be started" >&2
   return 1
@@ -40,14 +40,10 @@ xdrive_stop() {
 # expression, waiting up to the given seconds (default 20); fails on time-out.
 xdrive_wait_window() {
   local pattern=$1 seconds=${2:-20} id
-  for _ in $(seq $((seconds * 10))); do
-    id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | tail -n 1) || true
-    if [ -n "$id" ]; then
-      echo "$id"
-      return 0
-    fi
-    sleep 0.1
-  done
+  if wait_until "$seconds" _xdrive_find_window "$pattern"; then
+    echo "$XDRIVE_FOUND"
+    return 0
+  fi
   echo "xdrive: no window '$pattern' within ${seconds}s; the visible windows:" >&2
   xdotool search --onlyvisible --name '.' 2>/dev/null | while read -r id; do
     echo "  '$(xdotool getwindowname "$id")'" >&2
@@ -55,15 +51,17 @@ xdrive_wait_window() {
   return 1
 }
 
+# The last visible window whose title matches, in XDRIVE_FOUND.
+_xdrive_find_window() {
+  XDRIVE_FOUND=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -n 1) || true
+  [ -n "$XDRIVE_FOUND" ]
+}
+
 # Waits until no visible window's title matches.
 xdrive_wait_gone() {
   local pattern=$1 seconds=${2:-20}
-  for _ in $(seq $((seconds * 10))); do
-    xdotool search --onlyvisible --name "$pattern" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  echo "xdrive: window '$pattern' still there after ${seconds}s" >&2
-  return 1
+  wait_until "$seconds" eval '! xdotool search --onlyvisible --name "$pattern" >/dev/null 2>&1' ||
+    { echo "xdrive: window '$pattern' still there after ${seconds}s" >&2; return 1; }
 }
 
 # Clicks at x, y inside the window (its client area's coordinates).
@@ -95,18 +93,19 @@ xdrive_count_colour() {
 # Waits, up to 30 s, until a rectangle of the window shows a few pixels of an
 # exact colour: x y width height. Fails (status 1) when it does not.
 xdrive_wait_colour() {
-  local window=$1 colour=$2 shot count
+  local window=$1 colour=$2 shot status=0
   shift 2
   shot=$(mktemp --suffix=.png)
-  for _ in $(seq 150); do
-    xdrive_screenshot "$window" "$shot"
-    count=$(xdrive_count_colour "$shot" "$colour" "$@")
-    if [ "$count" -gt 3 ]; then
-      rm -f "$shot"
-      return 0
-    fi
-    sleep 0.2
-  done
+  wait_until --every 0.2 30 _xdrive_shows_colour "$window" "$shot" "$colour" "$@" || status=1
   rm -f "$shot"
-  return 1
+  return "$status"
+}
+
+# Whether a fresh picture of the window shows more than three pixels of the
+# colour in the rectangle.
+_xdrive_shows_colour() {
+  local window=$1 shot=$2 colour=$3
+  shift 3
+  xdrive_screenshot "$window" "$shot" &&
+    [ "$(xdrive_count_colour "$shot" "$colour" "$@")" -gt 3 ]
 }

@@ -19,8 +19,7 @@ printf '[Setup]\r\nWindowId=12\r\n' >"$station/koravel.ini"
 
 (cd "$work/elsewhere" && exec "$station/vendral") &
 pid=$!
-box=$(xdrive_wait_window "$BOX")
-xdrive_key "$box" Return
+close_box
 window=$(xdrive_wait_window "$CAPTION")
 geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/^ *Geometry: //p')
 [ "$geometry" = 275x276 ] || fail "the window measures $geometry, not 275x276"

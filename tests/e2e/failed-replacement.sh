@@ -26,8 +26,7 @@ pid=$!
 window=$(xdrive_wait_window "$CAPTION")
 e2e_wait_idle "$window"
 xdrive_click "$window" $BITBTN1_X $BITBTN1_Y
-box=$(xdrive_wait_window "$BOX")
-xdrive_key "$box" Return
+close_box
 xdrive_wait_gone "$BOX"
 sleep 0.5
 xdrive_screenshot "$window" "$work/failed.png"

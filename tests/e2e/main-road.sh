@@ -19,8 +19,7 @@ expect_panel_colour "$work/started.png" StaticText1 "$GREEN"
 expect_panel_colour "$work/started.png" StaticText2 "$GREEN"
 
 xdrive_click "$window" $BITBTN1_X $BITBTN1_Y
-box=$(xdrive_wait_window "$BOX")
-xdrive_key "$box" Return
+close_box
 expect_clean_end "$pid"
 
 # No registrar had serial number 00107777: a new row 4 is bound to counter 12.

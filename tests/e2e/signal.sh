@@ -14,11 +14,7 @@ for signal in TERM INT; do
   pid=$!
   xdrive_wait_window "$CAPTION" >/dev/null
   kill -s "$signal" "$pid"
-  for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
+  if ! wait_until 10 eval '! kill -0 "$pid" 2>/dev/null'; then
     kill -KILL "$pid"
     fail "SIG$signal did not end the program within 10 s"
   fi

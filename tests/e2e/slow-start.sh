@@ -53,9 +53,8 @@ while time.time() < end:
         break
 PY
 silent=$!
-trap 'kill $silent 2>/dev/null; xdrive_stop; rm -rf "$work"' EXIT
-for _ in $(seq 50); do [ -s "$listener" ] && break; sleep 0.1; done
-[ -s "$listener" ] || fail "the silent listener did not start"
+e2e_on_exit 'kill $silent 2>/dev/null'
+wait_until 5 test -s "$listener" || fail "the silent listener did not start"
 
 printf '[Registrar]\nPort=ttyS1\nSerial=00107777\n' >"$ws/azimuth-sim.ini"
 "$ws/vendral" &

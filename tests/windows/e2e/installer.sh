@@ -31,11 +31,11 @@ expect_status "$pid" 1
 # The uninstaller returns at once and goes on from a temporary copy: its end
 # is the end of the prefix's last program.
 "$WINE" "$folder/Vendral-uninstall.exe" /S 2>/dev/null || fail "the silent uninstall failed"
-timeout 60 "$(dirname "$(command -v wineserver)")/wineserver" -w || true
+timeout 60 "$WINESERVER" -w || true
 [ ! -e "$folder/Vendral.exe" ] || fail "Vendral.exe is still there after the uninstall"
 [ -f "$folder/koravel.ini" ] || fail "the uninstall took the host program's file"
 if "$WINE" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vendral' >/dev/null 2>&1; then
   fail "the entry among installed programs is still there"
 fi
 rm -rf "$folder"
-echo "PASS: silent install, start, silent uninstall"
+pass "silent install, start, silent uninstall"

@@ -18,4 +18,4 @@ expect_status "$pid" 1
 count=$(xdrive_count_colour "$e2e/missing-client.png" '#[EF][0-9A-F][0-4][0-9A-F][0-4][0-9A-F]' 0 0 60 60)
 [ "$count" -gt 20 ] || fail "the box shows no error icon"
 rm -rf "$ws"
-echo "PASS: the missing client's error box, then status 1"
+pass "the missing client's error box, then status 1"

@@ -38,26 +38,18 @@ workstation() {
   touch "$desktopUnix/Vendral.lnk"
 }
 
-# start: runs the program; `window` its main window, `controls` what it shows.
+# start: runs the program; `window` its main window, `controls` what it
+# shows once its start-up is done.
 start() {
   "$WINE" "$ws/Vendral.exe" 2>/dev/null &
   pid=$!
   window=$(xdrive_wait_window "$CAPTION" 60) || fail "no main window"
-  # The detection and the lookup run after the window is up; the refresh
-  # buttons are enabled again once they are done.
-  for _ in $(seq 120); do
-    controls=$(inspect)
-    grep -q '^SpeedButton3 enabled=1' <<<"$controls" && return 0
-    sleep 0.5
-  done
-  fail "the start-up did not finish: $controls"
+  e2e_wait_idle "$window"
 }
 
 click() { # click X Y in the window's client area
   xdrive_click "$window" "$1" "$2"
 }
-BITBTN1="$((96 + 44)) $((248 + 12))"
-BITBTN2="$((190 + 41)) $((248 + 12))"
 
 # --- The main road: all green, Replace binds 00107777 to counter 12, ends.
 workstation main
@@ -74,18 +66,17 @@ expect_control StaticText3 'enabled=1 readonly=0 '
 expect_control BitBtn1 'enabled=1 readonly=0 Заменить'
 shot=$e2e/main-road.png
 xdrive_screenshot "$window" "$shot"
-expect_panel_colour "$shot" 50 53 193 22 "$GREEN"
-expect_panel_colour "$shot" 51 128 193 35 "$GREEN"
+expect_panel_colour "$shot" StaticText1 "$GREEN"
+expect_panel_colour "$shot" StaticText2 "$GREEN"
 [ -z "${VENDRAL_SCREENSHOT:-}" ] || cp "$shot" "$VENDRAL_SCREENSHOT"
-# shellcheck disable=SC2086
-click $BITBTN1
+click "$BITBTN1_X" "$BITBTN1_Y"
 xdrive_wait_window "$BOX" 30 >/dev/null || fail "no message after Replace"
 [ "$(inspect --box Vendral)" = "ККМ успешно заменен!" ] || fail "not the success message"
 close_box
 expect_status "$pid" 0
 grep -q '^ReplaceRegistrar dbPath=C:\\Koravel\\koravel.fdb windowId=12 kkmSerial=00107777 serialKnown=0 windowKnown=1' \
   "$ws/recorded-store.log" || fail "the replacement was not asked: $(cat "$ws/recorded-store.log")"
-echo "PASS: main road"
+pass "main road"
 
 # --- No koravel.ini: the counter panel red, Replace disabled; Close ends.
 workstation no-ini
@@ -96,11 +87,10 @@ expect_control StaticText3 'enabled=1 readonly=0 Не удалось получ�
 expect_control BitBtn1 'enabled=0 readonly=0 Заменить'
 expect_control StaticText2 'enabled=1 readonly=0 Подключено'
 xdrive_screenshot "$window" "$e2e/no-ini.png"
-expect_panel_colour "$e2e/no-ini.png" 52 215 216 20 "$RED"
-# shellcheck disable=SC2086
-click $BITBTN2
+expect_panel_colour "$e2e/no-ini.png" StaticText3 "$RED"
+click "$BITBTN2_X" "$BITBTN2_Y"
 expect_status "$pid" 0
-echo "PASS: no koravel.ini, then Close"
+pass "no koravel.ini, then Close"
 
 # --- No driver: the registrar panel red; a typed serial number is bound.
 workstation no-driver
@@ -109,17 +99,16 @@ start
 expect_control StaticText2 'enabled=1 readonly=0 Библиотека azimuth.dll не найдена!'
 expect_control Edit2 'enabled=1 readonly=0 '
 xdrive_screenshot "$window" "$e2e/no-driver.png"
-expect_panel_colour "$e2e/no-driver.png" 51 128 193 35 "$RED"
+expect_panel_colour "$e2e/no-driver.png" StaticText2 "$RED"
 click $((189 + 2 + 30)) $((100 + 10))
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 xdotool type --delay 50 '00109999'
-# shellcheck disable=SC2086
-click $BITBTN1
+click "$BITBTN1_X" "$BITBTN1_Y"
 close_box
 expect_status "$pid" 0
 grep -q '^ReplaceRegistrar .* kkmSerial=00109999 ' "$ws/recorded-store.log" ||
   fail "the typed serial number was not bound: $(cat "$ws/recorded-store.log")"
-echo "PASS: no driver, typed serial number"
+pass "no driver, typed serial number"
 
 # --- No port answering.
 workstation no-port
@@ -127,10 +116,9 @@ printf '[Registrar]\nPort=COM9\nSerial=00107777\nLog=calls.log\n' >"$ws/azimuth-
 start
 expect_control StaticText2 'enabled=1 readonly=0 Не удалось подключится к ККМ!'
 expect_control Edit2 'enabled=1 readonly=0 '
-# shellcheck disable=SC2086
-click $BITBTN2
+click "$BITBTN2_X" "$BITBTN2_Y"
 expect_status "$pid" 0
-echo "PASS: no port answering"
+pass "no port answering"
 
 # --- The host program running: the message, then the end, nothing touched.
 workstation host-running
@@ -148,7 +136,7 @@ expect_status "$pid" 0
 [ ! -e "$ws/recorded-store.log" ] || fail "the database was asked: $(cat "$ws/recorded-store.log")"
 [ ! -e "$ws/calls.log" ] || fail "the registrar was touched"
 kill "$host" 2>/dev/null || true
-echo "PASS: host program running"
+pass "host program running"
 
 # --- The shortcut question answered Yes: the link points at the program.
 workstation shortcut
@@ -161,7 +149,6 @@ window=$(xdrive_wait_window "$CAPTION" 60) || fail "no main window after the que
 link=$(inspect --link "$desktop\\Vendral.lnk")
 grep -qxF "target $(winpath "$ws/Vendral.exe")" <<<"$link" || fail "the link reads: $link"
 grep -qxF "directory $(winpath "$ws/")" <<<"$link" || fail "the link reads: $link"
-# shellcheck disable=SC2086
-click $BITBTN2
+click "$BITBTN2_X" "$BITBTN2_Y"
 expect_status "$pid" 0
-echo "PASS: shortcut question answered Yes"
+pass "shortcut question answered Yes"

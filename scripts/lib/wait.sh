@@ -1,0 +1,23 @@
+# Waiting for something to come true: the one polling loop of the scripts.
+# Sourced by the scripts that wait (X driving, the end-to-end tests).
+
+# wait_until [--every SECONDS] SECONDS COMMAND [ARGS...]
+# Runs COMMAND in this shell (so it may set variables for the caller) every
+# tenth of a second, or every --every seconds, until it succeeds: returns 0
+# then, and 1 when it has not succeeded within SECONDS. The time is read from
+# the clock, so a slow COMMAND does not stretch the wait; COMMAND always runs
+# at least once, and once more after the last pause.
+wait_until() {
+  # Its own names are odd, so that a COMMAND run by eval sees the caller's.
+  local _wait_every=0.1 _wait_deadline
+  if [ "$1" = --every ]; then
+    _wait_every=$2
+    shift 2
+  fi
+  _wait_deadline=$((${EPOCHREALTIME/./} + $1 * 1000000))
+  shift
+  until "$@"; do
+    [ "${EPOCHREALTIME/./}" -lt "$_wait_deadline" ] || return 1
+    sleep "$_wait_every"
+  done
+}
