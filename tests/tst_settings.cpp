@@ -6,8 +6,10 @@
 #include "RecordingView.h"
 #include "app/LoadWorkstation.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
@@ -179,10 +181,18 @@ void TestSettings::unreadableFile()
         if (setpriv.isEmpty())
             QSKIP("running as root, who may read every file, and without setpriv to run the "
                   "case as another user");
+        // The build folder may lie where nobody cannot enter (under /root):
+        // nobody runs a copy of this program from a folder of its own.
+        QTemporaryDir copyDir;
+        QVERIFY(copyDir.isValid());
+        const QString copy = copyDir.filePath(QStringLiteral("tst_settings"));
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+        QVERIFY(::chmod(copyDir.path().toLocal8Bit(), 0755) == 0);
+        QVERIFY(::chmod(copy.toLocal8Bit(), 0755) == 0);
         QProcess asNobody;
         asNobody.setProcessChannelMode(QProcess::MergedChannels);
-        asNobody.start(setpriv, {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--",
-                                 QCoreApplication::applicationFilePath(), "unreadableFile"});
+        asNobody.start(setpriv, {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--", copy,
+                                 "unreadableFile"});
         QVERIFY(asNobody.waitForFinished(60000));
         const QString output = QString::fromUtf8(asNobody.readAll());
         if (asNobody.exitCode() == 126 || asNobody.exitCode() == 127)
