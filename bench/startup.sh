@@ -62,6 +62,10 @@ sed -i "s|^DbPassword=.*|DbPassword=$password|" "$work/tcp/vendral.ini"
 xdrive_start
 
 arrow=(2746B8 96 248 30 25)
+# The registrar panel's right part, where only the long progress text
+# ("Поиск ККМ: ttyS0 (1 из 3)…", green) reaches: its outcome is shown once
+# the green there is gone.
+registrar_progress=(008000 151 128 90 35)
 scenarios=(demo slow tcp)
 declare -A title=([demo]="demo workstation (embedded)" [slow]="driver with one slow port (1 s), embedded"
   [tcp]="private server over TCP (127.0.0.1)")
@@ -97,7 +101,9 @@ for s in "${scenarios[@]}"; do : >"$work/vendral-$s.txt"; : >"$work/floor-$s.txt
 : >"$work/bare.txt"
 for _ in $(seq "$runs"); do
   for s in "${scenarios[@]}"; do
-    (. "$work/$s/environment" && measure "vendral-$s" 'Vendral 1.0.0.1' "${arrow[@]}" -- "$work/$s/vendral")
+    mark=()
+    [ "$s" != slow ] || mark=("${registrar_progress[@]}")
+    (. "$work/$s/environment" && measure "vendral-$s" 'Vendral 1.0.0.1' "${arrow[@]}" "${mark[@]}" -- "$work/$s/vendral")
     floor "$s"
   done
   measure twin 'Layout twin' "${arrow[@]}" -- "$build/bench/layout_twin"
@@ -140,4 +146,7 @@ for s in "${scenarios[@]}"; do
     -v bd="$(column bare 2)" -v f="$(median <"$work/floor-$s.txt")" \
     'BEGIN { printf "| %s | %.2f× | %.2f× | %.2f× | %.2f× |\n", n, d / td, d / bd, (d - s) / f, k / tk }'
 done
-printf '\nRound trips to the server in one start over TCP: %s\n' "$trips"
+gap=$(awk '$4 >= 0 { print $2 - $4 }' "$work/vendral-slow.txt" | median)
+printf '\nSlow port: the start-up finished %s ms after the registrar panel showed its outcome (median; of %s runs where the probe saw the progress text)\n' \
+  "${gap:-?}" "$(awk '$4 >= 0' "$work/vendral-slow.txt" | wc -l)"
+printf 'Round trips to the server in one start over TCP: %s\n' "$trips"
