@@ -78,6 +78,22 @@ private:
         return true;
     }
 
+    // A connection offered to the relay, and its own to the server.
+    void accept(std::vector<Pair>& pairs) const
+    {
+        Pair p;
+        p.client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        p.server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_in address = loopback(target);
+        if (p.client >= 0 &&
+            ::connect(p.server, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            pairs.push_back(p);
+        } else {
+            ::close(p.client);
+            ::close(p.server);
+        }
+    }
+
     void relay()
     {
         std::vector<Pair> pairs;
@@ -91,18 +107,6 @@ private:
                 continue;
             if (fds[0].revents)
                 break;
-            if (fds[1].revents & POLLIN) {
-                Pair p;
-                p.client = ::accept(listener, nullptr, nullptr);
-                p.server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-                sockaddr_in address = loopback(target);
-                if (::connect(p.server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
-                    pairs.push_back(p);
-                else {
-                    ::close(p.client);
-                    ::close(p.server);
-                }
-            }
             std::vector<Pair> open;
             for (std::size_t i = 0; i < pairs.size(); ++i) {
                 Pair p = pairs[i];
@@ -125,6 +129,8 @@ private:
                 }
             }
             pairs = open;
+            if (fds[1].revents & POLLIN)
+                accept(pairs);
         }
         for (const Pair& p : pairs) {
             ::close(p.client);
