@@ -106,13 +106,7 @@ Client::Client(const std::string& libraryFile) : library(libraryFile)
     masterInterface = getMaster();
     if (!masterInterface)
         throw std::runtime_error(kClientLibraryMissing);
-    dispatcher = masterInterface->getDispatcher();
-}
-
-Client::~Client()
-{
-    if (dispatcher)
-        dispatcher->release();
+    dispatcher.reset(masterInterface->getDispatcher());
 }
 
 std::string Client::interpret(const intptr_t* errors) const

@@ -105,13 +105,12 @@ public:
     // Throws std::runtime_error with kClientLibraryMissing when the library
     // cannot be loaded or lacks its entry points.
     explicit Client(const std::string& libraryFile = kClientLibraryName);
-    ~Client();
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
 
     Firebird::IMaster* master() const { return masterInterface; }
     Firebird::IUtil* util() const { return masterInterface->getUtilInterface(); }
-    Firebird::IProvider* provider() const { return dispatcher; }
+    Firebird::IProvider* provider() const { return dispatcher.get(); }
 
     // The messages of an error vector, one a line, without a final full stop.
     std::string interpret(const intptr_t* errors) const;
@@ -124,7 +123,7 @@ private:
     ClientLibrary library;
     Firebird::IMaster* masterInterface = nullptr;
     InterpretFunction interpretFunction = nullptr;
-    Firebird::IProvider* dispatcher = nullptr;
+    Handle<Firebird::IProvider> dispatcher;
 };
 
 // A status vector for one call or a few; disposed with the object.
