@@ -26,11 +26,13 @@ public:
 
     // The lookup in two halves, for a caller that runs the first while the
     // registrar is being detected: the first needs the database's location
-    // and data.windowId only, and reports nothing; the second, with
-    // data.kkmSerial known, gives what ReadWindowBinding gives. Once it has
-    // returned, its outcome can be shown: DetachDatabase then ends the
-    // connection (in the background; any later call waits for it). A store
-    // without halves does the whole lookup in the second.
+    // and data.windowId only, and reports nothing; the second, called once
+    // the first has returned and data.kkmSerial is known, gives what
+    // ReadWindowBinding gives. Once it has returned, its outcome can be
+    // shown: DetachDatabase then ends the connection (in the background; a
+    // later call waits for it, or detaches first itself). One call runs at a
+    // time; a call made while another runs waits for it. A store without
+    // halves does the whole lookup in the second.
     virtual void BeginWindowBinding(const std::string& /*dbPath*/, const alldata& /*data*/) {}
     virtual bool FinishWindowBinding(const std::string& dbPath, alldata& data)
     {
