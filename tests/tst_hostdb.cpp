@@ -317,6 +317,25 @@ void TestHostDatabase::lookupInHalves()
     QCOMPARE(db->snapshot(), (QStringList{"window 12 12 4 0", "REGISTRATOR 3 old [OLD-3]",
                                           "REGISTRATOR 4 Прим07к новый [NEW-4]"}));
     QCOMPARE(attachments(), QStringList{"0"});
+
+    // Each half on a thread of its own, as background steps run them, and a
+    // replacement asked while the first half still runs waits for it.
+    data.kkmSerial.clear();
+    auto first = std::async(std::launch::async, [&, facts = data] {
+        database.BeginWindowBinding(db->location(), facts);
+    });
+    alldata replacement = data;
+    replacement.kkmSerial = "OLD-3";
+    QVERIFY(database.ReplaceRegistrar(db->location(), replacement).ok);
+    first.get();
+    data.kkmSerial = "NEW-4";
+    QVERIFY(std::async(std::launch::async, [&] {
+                return database.FinishWindowBinding(db->location(), data);
+            }).get());
+    QCOMPARE(data.boundSerial, std::string("OLD-3"));
+    QVERIFY(data.serialKnown);
+    std::async(std::launch::async, [&] { database.DetachDatabase(); }).get();
+    QCOMPARE(attachments(), QStringList{"0"});
 }
 
 void TestHostDatabase::lookupKeepsWhatWasReadBeforeAnError()
