@@ -1,7 +1,7 @@
 // The stopwatch of the start-up benchmark, an X client that waits by events
 // only, so that it takes no processor time from the program it measures:
 //
-//   startup_probe TITLE [COLOUR X Y W H] -- PROGRAM [ARGUMENT...]
+//   startup_probe TITLE [COLOUR X Y W H [MARK_COLOUR X Y W H]] -- PROGRAM [ARGUMENT...]
 //
 // It watches the root window for SubstructureNotify, then starts PROGRAM.
 // "On screen" is the MapNotify of a top-level window titled TITLE (exactly).
@@ -11,7 +11,10 @@
 // (RRGGBB); without a colour, once the window has been drawn the first time.
 // It prints the milliseconds from start to the window on screen, to the
 // finished start-up, and the program's peak resident memory in KiB at the
-// finish (VmHWM), then ends the program with SIGTERM.
+// finish (VmHWM), then ends the program with SIGTERM. With a mark rectangle
+// it also prints the milliseconds to the first drawing after which that
+// rectangle, having shown its colour, shows it no more (a status panel whose
+// long progress text has given way to its outcome), or -1.
 
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
@@ -82,6 +85,18 @@ struct Probe
     int x = 0, y = 0, w = 0, h = 0;
 };
 
+Probe readRectangle(char* argv[])
+{
+    Probe p;
+    p.haveColour = true;
+    p.colour = std::uint32_t(std::strtoul(argv[0], nullptr, 16));
+    p.x = std::atoi(argv[1]);
+    p.y = std::atoi(argv[2]);
+    p.w = std::atoi(argv[3]);
+    p.h = std::atoi(argv[4]);
+    return p;
+}
+
 // Whether the window's rectangle shows more than 3 pixels of the colour; on a
 // 24-bit screen the server sends 32-bit pixels 0x00RRGGBB.
 bool showsColour(xcb_connection_t* c, xcb_window_t window, const Probe& p)
@@ -109,7 +124,8 @@ bool showsColour(xcb_connection_t* c, xcb_window_t window, const Probe& p)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: startup_probe TITLE [RRGGBB X Y W H] -- PROGRAM [ARGUMENT...]\n");
+    std::fprintf(stderr, "usage: startup_probe TITLE [RRGGBB X Y W H [RRGGBB X Y W H]] -- PROGRAM "
+                         "[ARGUMENT...]\n");
     return 2;
 }
 
@@ -121,17 +137,19 @@ int main(int argc, char* argv[])
         return usage();
     const std::string title = argv[1];
     Probe probe;
+    Probe mark;
     int next = 2;
     if (std::strcmp(argv[next], "--") != 0) {
         if (argc < 9)
             return usage();
-        probe.haveColour = true;
-        probe.colour = std::uint32_t(std::strtoul(argv[2], nullptr, 16));
-        probe.x = std::atoi(argv[3]);
-        probe.y = std::atoi(argv[4]);
-        probe.w = std::atoi(argv[5]);
-        probe.h = std::atoi(argv[6]);
+        probe = readRectangle(argv + 2);
         next = 7;
+        if (std::strcmp(argv[next], "--") != 0) {
+            if (argc < 14)
+                return usage();
+            mark = readRectangle(argv + 7);
+            next = 12;
+        }
     }
     if (std::strcmp(argv[next], "--") != 0 || next + 1 >= argc)
         return usage();
@@ -168,7 +186,8 @@ int main(int argc, char* argv[])
     }
     const int pidFd = int(syscall(SYS_pidfd_open, pid, 0));
 
-    double mapped = -1, finished = -1;
+    double mapped = -1, finished = -1, marked = -1;
+    bool markShown = false;
     xcb_window_t window = XCB_WINDOW_NONE;
     xcb_damage_damage_t damage = XCB_NONE;
     const auto finish = [&] {
@@ -203,6 +222,12 @@ int main(int argc, char* argv[])
         } else if (type == damageExt->first_event + XCB_DAMAGE_NOTIFY && damage != XCB_NONE) {
             xcb_damage_subtract(c, damage, XCB_NONE, XCB_NONE);
             xcb_flush(c);
+            if (mark.haveColour && marked < 0) {
+                const bool shows = showsColour(c, window, mark);
+                if (markShown && !shows)
+                    marked = nowMs() - start;
+                markShown = markShown || shows;
+            }
             if (!probe.haveColour || showsColour(c, window, probe))
                 finish();
         }
@@ -219,6 +244,9 @@ int main(int argc, char* argv[])
                      mapped < 0 ? "showed no window titled so" : "never finished its start-up");
         return 1;
     }
-    std::printf("%.1f %.1f %ld\n", mapped, finished, peak);
+    if (mark.haveColour)
+        std::printf("%.1f %.1f %ld %.1f\n", mapped, finished, peak, marked);
+    else
+        std::printf("%.1f %.1f %ld\n", mapped, finished, peak);
     return 0;
 }

@@ -2,7 +2,9 @@
 
 // What the host database tests share: a private lock directory for the
 // embedded engine, and a database of the host tables made from the schema
-// fixture, with plain statements to arrange and inspect its rows.
+// fixture, with plain statements to arrange and inspect its rows. The
+// database of the host tables is made once a program (and dialect) and
+// copied for each test, which still owns its copy.
 
 #include "hostdb/Firebird.h"
 
@@ -12,6 +14,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,8 +46,10 @@ struct QuerySession
     hostdb::Query IBQuery1{"IBQuery1", client, database};
 };
 
-// A database of the host tables (DEFAULT CHARACTER SET WIN1251), created at
-// `location`: a local file (embedded) or host/port:path (a server).
+// A database of the host tables (DEFAULT CHARACTER SET WIN1251) at
+// `location`: a local file (embedded) or host/port:path (a server on this
+// machine, which opens the file at path). It is a copy of a database made
+// once, embedded, in this program's temporary directory.
 class TestDatabase
 {
 public:
@@ -52,17 +58,10 @@ public:
         : where(std::move(location)), user(std::move(user)), password(std::move(password)),
           transaction(client), database(client, transaction), query("TestQuery", client, database)
     {
-        create(dialect);
-        QFile schema(QStringLiteral(VENDRAL_TEST_FIXTURES "/host-schema.sql"));
-        if (!schema.open(QIODevice::ReadOnly))
-            qFatal("cannot read the schema fixture");
-        QString statements;
-        for (const QByteArray& line : schema.readAll().split('\n'))
-            if (!line.trimmed().startsWith("--"))
-                statements += QString::fromUtf8(line) + QLatin1Char('\n');
-        for (const QString& statement : statements.split(QLatin1Char(';')))
-            if (!statement.trimmed().isEmpty())
-                run(statement.toStdString());
+        const QString file = QString::fromStdString(filePart(where));
+        if (!QFile::copy(QString::fromStdString(madeOnce(client, dialect)), file) ||
+            !QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner))
+            qFatal("cannot copy the database of the host tables to %s", qPrintable(file));
     }
 
     const std::string& location() const { return where; }
@@ -102,25 +101,68 @@ public:
     }
 
 private:
-    void create(unsigned dialect)
+    // The file of a location: what follows "host:" or "host/port:", or the
+    // location itself.
+    static std::string filePart(const std::string& location)
     {
-        auto quoted = [](const std::string& text) {
-            std::string result = "'";
-            for (char c : text)
-                result += c == '\'' ? std::string("''") : std::string(1, c);
-            return result + "'";
-        };
-        const std::string statement = "create database " + quoted(where) + " user " + quoted(user) +
-                                      " password " + quoted(password) +
-                                      " default character set WIN1251";
+        const auto colon = location.find(':');
+        return location.empty() || location[0] == '/' || colon == std::string::npos
+                   ? location
+                   : location.substr(colon + 1);
+    }
+
+    // The database of the host tables in this dialect, made the first time
+    // it is asked for in this program.
+    static std::string madeOnce(const hostdb::Client& client, unsigned dialect)
+    {
+        static QTemporaryDir dir;
+        static std::map<unsigned, std::string> made;
+        if (const auto found = made.find(dialect); found != made.end())
+            return found->second;
+        if (!dir.isValid())
+            qFatal("no temporary directory for the database of the host tables");
+        const std::string file =
+            dir.filePath(QStringLiteral("host-tables-%1.fdb").arg(dialect)).toStdString();
+        create(client, file, dialect);
+
+        hostdb::Transaction transaction(client);
+        hostdb::Database database(client, transaction);
+        hostdb::Query query("TestQuery", client, database);
+        database.databaseName = file;
+        database.params = {"user_name=SYSDBA", "password=masterkey"};
+        QFile schema(QStringLiteral(VENDRAL_TEST_FIXTURES "/host-schema.sql"));
+        if (!schema.open(QIODevice::ReadOnly))
+            qFatal("cannot read the schema fixture");
+        QString statements;
+        for (const QByteArray& line : schema.readAll().split('\n'))
+            if (!line.trimmed().startsWith("--"))
+                statements += QString::fromUtf8(line) + QLatin1Char('\n');
+        for (const QString& statement : statements.split(QLatin1Char(';'))) {
+            if (statement.trimmed().isEmpty())
+                continue;
+            database.connect();
+            query.sql = statement.toStdString();
+            query.execSql();
+            query.close();
+            database.disconnect();
+        }
+        return made[dialect] = file;
+    }
+
+    static void create(const hostdb::Client& client, const std::string& file, unsigned dialect)
+    {
+        const std::string statement = "create database '" + file +
+                                      "' user 'SYSDBA' password 'masterkey' "
+                                      "default character set WIN1251";
         hostdb::Status status(client);
         FB_BOOLEAN isCreateDatabase = false;
-        Firebird::IAttachment* created = client.util()->executeCreateDatabase(
+        hostdb::Handle<Firebird::IAttachment> created(client.util()->executeCreateDatabase(
             status.get(), static_cast<unsigned>(statement.size()), statement.c_str(), dialect,
-            &isCreateDatabase);
+            &isCreateDatabase));
         status.check();
         created->detach(status.get());
         status.check();
+        created.released();
     }
 
     void connect()

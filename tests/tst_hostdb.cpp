@@ -42,6 +42,7 @@ private slots:
 
     void lookup_data();
     void lookup();
+    void lookupInHalves();
     void lookupKeepsWhatWasReadBeforeAnError();
     void counterNumberOnlyAsWholeNumber_data();
     void counterNumberOnlyAsWholeNumber();
@@ -249,6 +250,92 @@ void TestHostDatabase::lookup()
     QTEST(QString::fromStdString(data.boundSerial), "boundSerial");
     QTEST(data.serialKnown, "serialKnown");
     QTEST(int(data.registratorId), "registratorId");
+
+    // In two halves, the serial number known only after the first (it is
+    // being detected meanwhile): the same outcome.
+    HostDatabase halves(credentials);
+    alldata later;
+    later.windowId = windowId.toStdString();
+    later.boundSerial = "previous";
+    later.registratorId = -1;
+    halves.BeginWindowBinding(db->location(), later);
+    later.kkmSerial = kkmSerial.toStdString();
+    QTEST(halves.FinishWindowBinding(db->location(), later), "ok");
+    halves.DetachDatabase();
+    QTEST(later.windowKnown, "windowKnown");
+    QTEST(QString::fromStdString(later.boundSerial), "boundSerial");
+    QTEST(later.serialKnown, "serialKnown");
+    QTEST(int(later.registratorId), "registratorId");
+}
+
+// The first half of a lookup connects and waits; the second reads, commits
+// and returns with the connection still there, to be detached after the
+// outcome is shown; any later call detaches it first.
+void TestHostDatabase::lookupInHalves()
+{
+    auto db =
+        hostTables({"REGISTRATOR values (3, 'old', 'OLD-3')", "window values (12, '12', 3, 0)"});
+    const auto attachments = [&] {
+        return db->lines("select count(*) as line from mon$attachments "
+                         "where mon$attachment_id <> current_connection and mon$system_flag = 0");
+    };
+    HostDatabase database(credentials);
+    alldata data;
+    data.windowId = "12";
+    database.BeginWindowBinding(db->location(), data);
+    QCOMPARE(attachments(), QStringList{"1"});
+    data.kkmSerial = "OLD-3";
+    QVERIFY(database.FinishWindowBinding(db->location(), data));
+    QCOMPARE(data.registratorId, 3);
+    QCOMPARE(attachments(), QStringList{"1"}); // committed, not yet detached
+    database.DetachDatabase();
+    QCOMPARE(attachments(), QStringList{"0"});
+
+    // A second half for another counter or database does the whole lookup.
+    database.BeginWindowBinding(db->location(), data);
+    data.windowId = "13";
+    QVERIFY(database.FinishWindowBinding(db->location(), data));
+    QVERIFY(!data.windowKnown);
+    auto other = hostTables({"window values (13, '13', null, 0)"});
+    database.BeginWindowBinding(db->location(), data);
+    QVERIFY(database.FinishWindowBinding(other->location(), data));
+    QVERIFY(data.windowKnown);
+
+    // A first half that cannot connect: the second fails without a word.
+    data.windowId = "12";
+    const std::string missing = newDatabasePath();
+    database.BeginWindowBinding(missing, data);
+    data.boundSerial = "previous";
+    QVERIFY(!database.FinishWindowBinding(missing, data));
+    QCOMPARE(data.boundSerial, std::string("previous"));
+
+    // The next operation after a lookup left attached.
+    database.BeginWindowBinding(db->location(), data);
+    data.kkmSerial = "NEW-4";
+    QVERIFY(database.FinishWindowBinding(db->location(), data));
+    QVERIFY(database.ReplaceRegistrar(db->location(), data).ok);
+    QCOMPARE(db->snapshot(), (QStringList{"window 12 12 4 0", "REGISTRATOR 3 old [OLD-3]",
+                                          "REGISTRATOR 4 Прим07к новый [NEW-4]"}));
+    QCOMPARE(attachments(), QStringList{"0"});
+
+    // Each half on a thread of its own, as background steps run them, and a
+    // replacement asked while the first half still runs waits for it.
+    data.kkmSerial.clear();
+    auto first = std::async(std::launch::async, [&, facts = data] {
+        database.BeginWindowBinding(db->location(), facts);
+    });
+    alldata replacement = data;
+    replacement.kkmSerial = "OLD-3";
+    QVERIFY(database.ReplaceRegistrar(db->location(), replacement).ok);
+    first.get();
+    data.kkmSerial = "NEW-4";
+    QVERIFY(std::async(std::launch::async, [&] {
+                return database.FinishWindowBinding(db->location(), data);
+            }).get());
+    QCOMPARE(data.boundSerial, std::string("OLD-3"));
+    QVERIFY(data.serialKnown);
+    std::async(std::launch::async, [&] { database.DetachDatabase(); }).get();
+    QCOMPARE(attachments(), QStringList{"0"});
 }
 
 void TestHostDatabase::lookupKeepsWhatWasReadBeforeAnError()

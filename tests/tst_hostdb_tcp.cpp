@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 
 #include "RecordingView.h"
+#include "TripCountingRelay.h"
 #include "hostdb/HostDatabase.h"
 
 #include <QElapsedTimer>
@@ -81,6 +82,8 @@ class TestHostDatabaseTcp : public QObject
 private slots:
     void initTestCase();
     void lookupAndReplacement();
+    void tripsToTheServer_data();
+    void tripsToTheServer();
     void wrongPassword();
     void faultMidReplacementLeavesDatabaseAsBefore();
     void rowHeldElsewhereFailsWithinTheLockBound();
@@ -151,6 +154,64 @@ void TestHostDatabaseTcp::lookupAndReplacement()
     data.kkmSerial = "NEW-8";
     QVERIFY(database.ReplaceRegistrar(db.location(), data).ok);
     QCOMPARE(db.snapshot().mid(0, 1), QStringList{"window 12 Касса 12 3 0"});
+}
+
+// The round trips one operation makes to the server, counted by a relay
+// between the database layer and the server: each costs the technician a
+// round-trip time on a slow link. A lookup: connecting, the authentication,
+// the encryption key, the attach, the database's dialect, the transaction,
+// one statement prepared and run, the commit and the detach.
+void TestHostDatabaseTcp::tripsToTheServer_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("mostTrips");
+    QTest::newRow("lookup") << "lookup" << 10;
+    QTest::newRow("lookup in halves") << "halves" << 10;
+    QTest::newRow("replacement, new registrar") << "replace new" << 16;
+    QTest::newRow("replacement, known registrar") << "replace known" << 14;
+}
+
+void TestHostDatabaseTcp::tripsToTheServer()
+{
+    if (!noServer.isEmpty())
+        QSKIP(qPrintable(noServer));
+    QFETCH(QString, operation);
+    QFETCH(int, mostTrips);
+    TestDatabase db(newDatabaseLocation(), "SYSDBA", password);
+    db.run("insert into REGISTRATOR values (1, 'old', 'OLD-1')");
+    db.run("insert into REGISTRATOR values (2, 'other', 'NEW-7')");
+    db.run("insert into window values (12, '12', 1, 0)");
+
+    TripCountingRelay relay(port.toInt());
+    const std::string location = "127.0.0.1/" + std::to_string(relay.port) + ":" +
+                                 db.location().substr(db.location().find(':') + 1);
+    HostDatabase database({"SYSDBA", password});
+    alldata data;
+    data.windowId = "12";
+    data.kkmSerial = operation == "replace new" ? "NEW-8" : "NEW-7";
+    if (operation == "lookup") {
+        QVERIFY(database.ReadWindowBinding(location, data));
+    } else if (operation == "halves") {
+        database.BeginWindowBinding(location, data);
+        QVERIFY(database.FinishWindowBinding(location, data));
+        database.DetachDatabase();
+    } else {
+        const HostDatabase::Outcome outcome = database.ReplaceRegistrar(location, data);
+        QVERIFY2(outcome.ok, outcome.error.c_str());
+    }
+    const int trips = relay.takeTrips();
+    qInfo("%s: %d round trips", qPrintable(operation), trips);
+    QVERIFY2(trips <= mostTrips, qPrintable(QString::number(trips)));
+    if (operation.startsWith(QStringLiteral("replace"))) {
+        QCOMPARE(db.snapshot().first(), operation == "replace new"
+                                            ? QStringLiteral("window 12 12 3 0")
+                                            : QStringLiteral("window 12 12 2 0"));
+    } else {
+        QVERIFY(data.windowKnown);
+        QCOMPARE(data.boundSerial, std::string("OLD-1"));
+        QVERIFY(data.serialKnown);
+        QCOMPARE(data.registratorId, 2);
+    }
 }
 
 void TestHostDatabaseTcp::wrongPassword()

@@ -155,9 +155,10 @@ int main(int argc, char* argv[])
 
     std::printf("Median of %d runs, milliseconds per operation (one connection each):\n\n",
                 kRounds);
-    std::printf("| Operation | Database | Vendral | isql-fb script |\n|---|---|---:|---:|\n");
+    std::printf("| Operation | Database | Vendral (ms) | isql-fb script (ms) | Vendral / isql-fb "
+                "|\n|---|---|---:|---:|---:|\n");
     for (const Row& row : rows)
-        std::printf("| %s | %s | %.1f | %.1f |\n", row.operation.c_str(), row.mode.c_str(),
-                    row.vendral, row.isql);
+        std::printf("| %s | %s | %.1f | %.1f | %.2f× |\n", row.operation.c_str(), row.mode.c_str(),
+                    row.vendral, row.isql, row.vendral / row.isql);
     return 0;
 }

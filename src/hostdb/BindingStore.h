@@ -24,6 +24,22 @@ public:
     // stays in `data`.
     virtual bool ReadWindowBinding(const std::string& dbPath, alldata& data) = 0;
 
+    // The lookup in two halves, for a caller that runs the first while the
+    // registrar is being detected: the first needs the database's location
+    // and data.windowId only, and reports nothing; the second, called once
+    // the first has returned and data.kkmSerial is known, gives what
+    // ReadWindowBinding gives. Once it has returned, its outcome can be
+    // shown: DetachDatabase then ends the connection (in the background; a
+    // later call waits for it, or detaches first itself). One call runs at a
+    // time; a call made while another runs waits for it. A store without
+    // halves does the whole lookup in the second.
+    virtual void BeginWindowBinding(const std::string& /*dbPath*/, const alldata& /*data*/) {}
+    virtual bool FinishWindowBinding(const std::string& dbPath, alldata& data)
+    {
+        return ReadWindowBinding(dbPath, data);
+    }
+    virtual void DetachDatabase() {}
+
     // Binds data.kkmSerial's registrar to data.windowId, all or nothing.
     virtual Outcome ReplaceRegistrar(const std::string& dbPath, alldata& data) = 0;
 };

@@ -28,18 +28,23 @@ bool equalIgnoringCase(std::string_view a, std::string_view b)
            });
 }
 
-// Owners of interfaces used within one call: a reference-counted interface
-// is released, a parameter-block builder disposed, at the end of the scope.
-struct Release
+using ParameterBlock = Handle<IXpbBuilder>;
+
+// Ends the held object with `end` (its rollback, detach, free or close), which
+// releases the object when it succeeds; after a failure it is released here.
+// The holder is empty afterwards either way; never raises.
+template <typename Interface, typename End>
+void endAndLetGo(const Client& client, Handle<Interface>& held, End end) noexcept
 {
-    template <typename Interface> void operator()(Interface* pointer) const { pointer->release(); }
-};
-struct Dispose
-{
-    template <typename Interface> void operator()(Interface* pointer) const { pointer->dispose(); }
-};
-template <typename Interface> using Reference = std::unique_ptr<Interface, Release>;
-using ParameterBlock = std::unique_ptr<IXpbBuilder, Dispose>;
+    if (!held)
+        return;
+    Status status(client);
+    end(held.get(), status.get());
+    if (status.failed())
+        held.reset();
+    else
+        held.released();
+}
 
 // The error codes of a status vector, in their order: each isc_arg_gds entry,
 // the primary error and the ones that detail it.
@@ -63,7 +68,7 @@ IMessageMetadata* asUtf8Text(Status& status, IMessageMetadata* described, Length
 {
     const unsigned count = described->getCount(status.get());
     status.check();
-    Reference<IMetadataBuilder> builder(described->getBuilder(status.get()));
+    Handle<IMetadataBuilder> builder(described->getBuilder(status.get()));
     status.check();
     for (unsigned i = 0; i < count; ++i) {
         const unsigned length = lengthOf(i);
@@ -101,13 +106,7 @@ Client::Client(const std::string& libraryFile) : library(libraryFile)
     masterInterface = getMaster();
     if (!masterInterface)
         throw std::runtime_error(kClientLibraryMissing);
-    dispatcher = masterInterface->getDispatcher();
-}
-
-Client::~Client()
-{
-    if (dispatcher)
-        dispatcher->release();
+    dispatcher.reset(masterInterface->getDispatcher());
 }
 
 std::string Client::interpret(const intptr_t* errors) const
@@ -128,13 +127,10 @@ std::string Client::interpret(const intptr_t* errors) const
 // ---- Status -----------------------------------------------------------------
 
 Status::Status(const Client& client)
-    : client(client), status(client.master()->getStatus()), wrapper(status)
+    : client(client), status(client.master()->getStatus()), wrapper(status.get())
 {}
 
-Status::~Status()
-{
-    status->dispose();
-}
+Status::~Status() = default;
 
 bool Status::failed() const
 {
@@ -161,7 +157,7 @@ Transaction::~Transaction()
 ITransaction* Transaction::startIfIdle(IAttachment* attachment)
 {
     if (handle)
-        return handle;
+        return handle.get();
     Status status(client);
     // The server's defaults (concurrency, read and write, wait for a lock),
     // the wait bounded.
@@ -172,10 +168,11 @@ ITransaction* Transaction::startIfIdle(IAttachment* attachment)
     tpb->insertTag(status.get(), isc_tpb_wait);
     tpb->insertInt(status.get(), isc_tpb_lock_timeout, static_cast<int>(lockTimeout.count()));
     status.check();
-    handle = attachment->startTransaction(status.get(), tpb->getBufferLength(status.get()),
-                                          tpb->getBuffer(status.get()));
+    ITransaction* started = attachment->startTransaction(
+        status.get(), tpb->getBufferLength(status.get()), tpb->getBuffer(status.get()));
     status.check();
-    return handle;
+    handle.reset(started);
+    return started;
 }
 
 void Transaction::commit()
@@ -185,18 +182,14 @@ void Transaction::commit()
     Status status(client);
     handle->commit(status.get());
     status.check(); // on failure the transaction stays, for rollback()
-    handle = nullptr;
+    handle.released();
 }
 
 void Transaction::rollback() noexcept
 {
-    if (!handle)
-        return;
-    Status status(client);
-    handle->rollback(status.get());
-    if (status.failed())
-        handle->release();
-    handle = nullptr;
+    endAndLetGo(client, handle, [](ITransaction* transaction, CheckStatusWrapper* status) {
+        transaction->rollback(status);
+    });
 }
 
 // ---- Database ---------------------------------------------------------------
@@ -233,7 +226,8 @@ void Database::connect()
                                                             dpb->getBufferLength(status.get()),
                                                             dpb->getBuffer(status.get()));
     status.check();
-    attachment = opened;
+    attachment.reset(opened);
+    ++attachments;
 
     // A database of a lower dialect is spoken to in its own, without a word.
     dialect = 3;
@@ -255,23 +249,19 @@ void Database::disconnect()
     if (!attachment)
         return;
     transaction.commit();
-    Status status(client);
-    attachment->detach(status.get());
-    if (status.failed())
-        attachment->release();
-    attachment = nullptr;
+    detach();
 }
 
 void Database::abandon() noexcept
 {
     transaction.rollback();
-    if (!attachment)
-        return;
-    Status status(client);
-    attachment->detach(status.get());
-    if (status.failed())
-        attachment->release();
-    attachment = nullptr;
+    detach();
+}
+
+void Database::detach() noexcept
+{
+    endAndLetGo(client, attachment,
+                [](IAttachment* opened, CheckStatusWrapper* status) { opened->detach(status); });
 }
 
 // ---- Query ------------------------------------------------------------------
@@ -287,31 +277,21 @@ Query::~Query()
 
 void Query::close() noexcept
 {
-    Status status(client);
-    if (cursor) {
-        cursor->close(status.get());
-        if (status.failed())
-            cursor->release();
-        cursor = nullptr;
-    }
-    if (statement) {
-        status.get()->init();
-        statement->free(status.get());
-        if (status.failed())
-            statement->release();
-        statement = nullptr;
-    }
-    if (inputMetadata)
-        std::exchange(inputMetadata, nullptr)->release();
-    if (outputMetadata)
-        std::exchange(outputMetadata, nullptr)->release();
+    endAndLetGo(client, cursor,
+                [](IResultSet* open, CheckStatusWrapper* status) { open->close(status); });
+    endAndLetGo(client, statement,
+                [](IStatement* prepared, CheckStatusWrapper* status) { prepared->free(status); });
+    preparedSql.clear();
+    describedInput.reset();
+    inputMetadata.reset();
+    outputMetadata.reset();
     inputBuffer.clear();
     outputBuffer.clear();
     columns.clear();
     atEnd = true;
 }
 
-void Query::prepare(const std::vector<std::string>& parameters)
+void Query::prepare()
 {
     close();
     if (!database.connected())
@@ -319,81 +299,100 @@ void Query::prepare(const std::vector<std::string>& parameters)
     ITransaction* transaction = database.defaultTransaction().startIfIdle(database.handle());
 
     Status status(client);
-    statement =
+    IStatement* prepared =
         database.handle()->prepare(status.get(), transaction, 0, sql.c_str(), database.sqlDialect(),
                                    IStatement::PREPARE_PREFETCH_METADATA);
     status.check();
+    statement.reset(prepared);
+    preparedSql = sql;
+    preparedOn = database.attachmentNumber();
 
-    // Every parameter goes as text in UTF-8; the server converts it to the
-    // parameter's own type, or fails with its conversion error.
-    {
-        Reference<IMessageMetadata> described(statement->getInputMetadata(status.get()));
-        status.check();
-        const unsigned count = described->getCount(status.get());
-        status.check();
-        if (count != parameters.size())
-            throw DatabaseError(name + ": " + std::to_string(count) + " parameters expected, " +
-                                std::to_string(parameters.size()) + " given");
-        for (const std::string& parameter : parameters)
-            if (parameter.size() > std::numeric_limits<std::uint16_t>::max() - 2)
-                throw DatabaseError(name + ": parameter too long");
-        inputMetadata = asUtf8Text(status, described.get(), [&](unsigned i) {
-            return static_cast<unsigned>(std::max<std::size_t>(parameters[i].size(), 1));
-        });
-        inputBuffer.assign(inputMetadata->getMessageLength(status.get()), 0);
-        status.check();
-        for (unsigned i = 0; i < count; ++i) {
-            const unsigned offset = inputMetadata->getOffset(status.get(), i);
-            const unsigned nullOffset = inputMetadata->getNullOffset(status.get(), i);
-            status.check();
-            const auto size = static_cast<std::uint16_t>(parameters[i].size());
-            std::memcpy(&inputBuffer[offset], &size, sizeof size);
-            std::memcpy(&inputBuffer[offset + sizeof size], parameters[i].data(), size);
-            const std::int16_t notNull = 0;
-            std::memcpy(&inputBuffer[nullOffset], &notNull, sizeof notNull);
-        }
-    }
+    describedInput.reset(statement->getInputMetadata(status.get()));
+    status.check();
 
     // Text columns come as UTF-8 text; numbers, dates and the like come as
     // the server writes them in text, so every column reads as text or as an
     // integer alike.
-    {
-        Reference<IMessageMetadata> described(statement->getOutputMetadata(status.get()));
+    Handle<IMessageMetadata> described(statement->getOutputMetadata(status.get()));
+    status.check();
+    outputMetadata.reset(asUtf8Text(status, described.get(), [&](unsigned i) {
+        const unsigned type = described->getType(status.get(), i) & ~1u;
         status.check();
-        outputMetadata = asUtf8Text(status, described.get(), [&](unsigned i) {
-            const unsigned type = described->getType(status.get(), i) & ~1u;
-            status.check();
-            if (type == SQL_BLOB || type == SQL_ARRAY)
-                return 0u;
-            if (type != SQL_TEXT && type != SQL_VARYING)
-                return kNumberAsTextLength;
-            const unsigned length = described->getLength(status.get(), i);
-            status.check();
-            return length;
-        });
-        outputBuffer.assign(outputMetadata->getMessageLength(status.get()), 0);
+        if (type == SQL_BLOB || type == SQL_ARRAY)
+            return 0u;
+        if (type != SQL_TEXT && type != SQL_VARYING)
+            return kNumberAsTextLength;
+        const unsigned length = described->getLength(status.get(), i);
         status.check();
-        const unsigned count = outputMetadata->getCount(status.get());
+        return length;
+    }));
+    outputBuffer.assign(outputMetadata->getMessageLength(status.get()), 0);
+    status.check();
+    const unsigned count = outputMetadata->getCount(status.get());
+    status.check();
+    for (unsigned i = 0; i < count; ++i) {
+        Column c;
+        c.alias = outputMetadata->getAlias(status.get(), i);
+        c.type = outputMetadata->getType(status.get(), i) & ~1u;
+        c.offset = outputMetadata->getOffset(status.get(), i);
+        c.nullOffset = outputMetadata->getNullOffset(status.get(), i);
         status.check();
-        for (unsigned i = 0; i < count; ++i) {
-            Column c;
-            c.alias = outputMetadata->getAlias(status.get(), i);
-            c.type = outputMetadata->getType(status.get(), i) & ~1u;
-            c.offset = outputMetadata->getOffset(status.get(), i);
-            c.nullOffset = outputMetadata->getNullOffset(status.get(), i);
-            status.check();
-            columns.push_back(std::move(c));
-        }
+        columns.push_back(std::move(c));
     }
+}
+
+void Query::bind(const std::vector<std::string>& parameters)
+{
+    // Every parameter goes as text in UTF-8; the server converts it to the
+    // parameter's own type, or fails with its conversion error.
+    Status status(client);
+    const unsigned count = describedInput->getCount(status.get());
+    status.check();
+    if (count != parameters.size())
+        throw DatabaseError(name + ": " + std::to_string(count) + " parameters expected, " +
+                            std::to_string(parameters.size()) + " given");
+    for (const std::string& parameter : parameters)
+        if (parameter.size() > std::numeric_limits<std::uint16_t>::max() - 2)
+            throw DatabaseError(name + ": parameter too long");
+    inputMetadata.reset(asUtf8Text(status, describedInput.get(), [&](unsigned i) {
+        return static_cast<unsigned>(std::max<std::size_t>(parameters[i].size(), 1));
+    }));
+    inputBuffer.assign(inputMetadata->getMessageLength(status.get()), 0);
+    status.check();
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned offset = inputMetadata->getOffset(status.get(), i);
+        const unsigned nullOffset = inputMetadata->getNullOffset(status.get(), i);
+        status.check();
+        const auto size = static_cast<std::uint16_t>(parameters[i].size());
+        std::memcpy(&inputBuffer[offset], &size, sizeof size);
+        std::memcpy(&inputBuffer[offset + sizeof size], parameters[i].data(), size);
+        const std::int16_t notNull = 0;
+        std::memcpy(&inputBuffer[nullOffset], &notNull, sizeof notNull);
+    }
+}
+
+void Query::prepareAndBind(const std::vector<std::string>& parameters)
+{
+    // A statement prepared ahead on this very connection is run as it is; any
+    // other text is prepared now.
+    if (statement && preparedSql == sql && preparedOn == database.attachmentNumber() &&
+        database.connected()) {
+        endAndLetGo(client, cursor,
+                    [](IResultSet* open, CheckStatusWrapper* status) { open->close(status); });
+        atEnd = true;
+    } else {
+        prepare();
+    }
+    bind(parameters);
 }
 
 void Query::open(const std::vector<std::string>& parameters)
 {
-    prepare(parameters);
+    prepareAndBind(parameters);
     Status status(client);
     ITransaction* transaction = database.defaultTransaction().startIfIdle(database.handle());
-    cursor = statement->openCursor(status.get(), transaction, inputMetadata, inputBuffer.data(),
-                                   outputMetadata, 0);
+    cursor.reset(statement->openCursor(status.get(), transaction, inputMetadata.get(),
+                                       inputBuffer.data(), outputMetadata.get(), 0));
     status.check();
     const int fetched = cursor->fetchNext(status.get(), outputBuffer.data());
     status.check();
@@ -412,11 +411,11 @@ void Query::next()
 
 void Query::execSql(const std::vector<std::string>& parameters)
 {
-    prepare(parameters);
+    prepareAndBind(parameters);
     Status status(client);
     ITransaction* transaction = database.defaultTransaction().startIfIdle(database.handle());
-    statement->execute(status.get(), transaction, inputMetadata, inputBuffer.data(), outputMetadata,
-                       outputBuffer.data());
+    statement->execute(status.get(), transaction, inputMetadata.get(), inputBuffer.data(),
+                       outputMetadata.get(), outputBuffer.data());
     status.check();
 }
 

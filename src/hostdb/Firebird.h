@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -23,8 +24,9 @@ namespace hostdb {
 // not yet committed (the host program on another workstation, an
 // administrator's tool) before it fails with the server's lock time-out. The
 // host program holds a row only for the moment of its own write; ten seconds is
-// far beyond that, and short enough that the technician is not left before a
-// frozen window: the wait runs on the window's thread.
+// far beyond that, and short enough that the technician does not wait long
+// for the outcome: the wait runs on a thread of its own, and while it runs
+// Close and a stop signal wait for it, so that no binding is left in doubt.
 constexpr std::chrono::seconds kLockTimeout{10};
 
 // How long connecting to a server may take, its first answer included, before
@@ -50,6 +52,51 @@ private:
     std::vector<intptr_t> errorCodes;
 };
 
+// An interface of the client, held for as long as the holder lives: a
+// reference-counted one (attachment, transaction, statement, cursor, metadata)
+// is released, a disposable one (status, parameter block builder) disposed,
+// whatever way the scope is left. commit, rollback, detach, free and close
+// release the object themselves when they succeed: the holder is then told
+// with released() and lets it go without releasing it again; after a failure
+// it still holds the object and releases it itself.
+template <typename Interface> class Handle
+{
+public:
+    Handle() = default;
+    explicit Handle(Interface* held) : pointer(held) {}
+    ~Handle() { reset(); }
+    Handle(Handle&& other) noexcept : pointer(std::exchange(other.pointer, nullptr)) {}
+    Handle& operator=(Handle&& other) noexcept
+    {
+        if (this != &other)
+            reset(std::exchange(other.pointer, nullptr));
+        return *this;
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+
+    Interface* get() const { return pointer; }
+    Interface* operator->() const { return pointer; }
+    explicit operator bool() const { return pointer != nullptr; }
+
+    // Releases (or disposes) the object held, and holds `held` instead.
+    void reset(Interface* held = nullptr)
+    {
+        if (Interface* old = std::exchange(pointer, held)) {
+            if constexpr (std::is_base_of_v<Firebird::IReferenceCounted, Interface>)
+                old->release();
+            else
+                old->dispose();
+        }
+    }
+    // The object has released itself (its commit, rollback, detach, free or
+    // close succeeded): let it go without releasing it again.
+    void released() { pointer = nullptr; }
+
+private:
+    Interface* pointer = nullptr;
+};
+
 // The client library, loaded for as long as the object lives; only its entry
 // points fb_get_master_interface and fb_interpret are looked up by name.
 class Client
@@ -58,13 +105,12 @@ public:
     // Throws std::runtime_error with kClientLibraryMissing when the library
     // cannot be loaded or lacks its entry points.
     explicit Client(const std::string& libraryFile = kClientLibraryName);
-    ~Client();
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
 
     Firebird::IMaster* master() const { return masterInterface; }
     Firebird::IUtil* util() const { return masterInterface->getUtilInterface(); }
-    Firebird::IProvider* provider() const { return dispatcher; }
+    Firebird::IProvider* provider() const { return dispatcher.get(); }
 
     // The messages of an error vector, one a line, without a final full stop.
     std::string interpret(const intptr_t* errors) const;
@@ -77,7 +123,7 @@ private:
     ClientLibrary library;
     Firebird::IMaster* masterInterface = nullptr;
     InterpretFunction interpretFunction = nullptr;
-    Firebird::IProvider* dispatcher = nullptr;
+    Handle<Firebird::IProvider> dispatcher;
 };
 
 // A status vector for one call or a few; disposed with the object.
@@ -96,7 +142,7 @@ public:
 
 private:
     const Client& client;
-    Firebird::IStatus* status;
+    Handle<Firebird::IStatus> status;
     Firebird::CheckStatusWrapper wrapper;
 };
 
@@ -116,7 +162,7 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
-    bool active() const { return handle != nullptr; }
+    bool active() const { return static_cast<bool>(handle); }
     // The running transaction, started when none runs.
     Firebird::ITransaction* startIfIdle(Firebird::IAttachment* attachment);
     void commit();
@@ -125,7 +171,7 @@ public:
 
 private:
     const Client& client;
-    Firebird::ITransaction* handle = nullptr;
+    Handle<Firebird::ITransaction> handle;
 };
 
 // A database connection with its default transaction: client character set
@@ -149,22 +195,28 @@ public:
     // The longest time connecting may take.
     std::chrono::seconds connectTimeout = kConnectTimeout;
 
-    bool connected() const { return attachment != nullptr; }
+    bool connected() const { return static_cast<bool>(attachment); }
     void connect();
     // Commits the default transaction, then detaches.
     void disconnect();
     // Rolls the default transaction back and detaches; never raises.
     void abandon() noexcept;
 
-    Firebird::IAttachment* handle() const { return attachment; }
+    Firebird::IAttachment* handle() const { return attachment.get(); }
     Transaction& defaultTransaction() const { return transaction; }
     // The dialect statements are prepared in.
     unsigned sqlDialect() const { return dialect; }
+    // Counts the connections made: a statement prepared on one is never run
+    // on a later one.
+    std::uint64_t attachmentNumber() const { return attachments; }
 
 private:
+    void detach() noexcept;
+
     const Client& client;
     Transaction& transaction;
-    Firebird::IAttachment* attachment = nullptr;
+    Handle<Firebird::IAttachment> attachment;
+    std::uint64_t attachments = 0;
     unsigned dialect = 3;
 };
 
@@ -181,6 +233,9 @@ public:
     // The statement; '?' marks a parameter.
     std::string sql;
 
+    // Prepares the statement now, before its parameter values are known; a
+    // later open() or execSql() of the same statement then only runs it.
+    void prepare();
     // Runs a query with these parameter values and moves to its first row.
     void open(const std::vector<std::string>& parameters = {});
     // Runs a change with these parameter values.
@@ -207,7 +262,10 @@ private:
         unsigned nullOffset = 0;
     };
 
-    void prepare(const std::vector<std::string>& parameters);
+    // The statement prepared (again only when its text changed), and the
+    // parameter values bound.
+    void prepareAndBind(const std::vector<std::string>& parameters);
+    void bind(const std::vector<std::string>& parameters);
     const Column& column(std::string_view name) const;
     bool isNull(const Column& c) const;
 
@@ -215,10 +273,13 @@ private:
     const Client& client;
     Database& database;
 
-    Firebird::IStatement* statement = nullptr;
-    Firebird::IResultSet* cursor = nullptr;
-    Firebird::IMessageMetadata* inputMetadata = nullptr;
-    Firebird::IMessageMetadata* outputMetadata = nullptr;
+    Handle<Firebird::IStatement> statement;
+    std::string preparedSql;      // the text `statement` was prepared from
+    std::uint64_t preparedOn = 0; // on this connection
+    Handle<Firebird::IResultSet> cursor;
+    Handle<Firebird::IMessageMetadata> describedInput;
+    Handle<Firebird::IMessageMetadata> inputMetadata;
+    Handle<Firebird::IMessageMetadata> outputMetadata;
     std::vector<unsigned char> inputBuffer;
     std::vector<unsigned char> outputBuffer;
     std::vector<Column> columns;

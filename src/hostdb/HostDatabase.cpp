@@ -3,6 +3,7 @@
 #include "workstation/WindowNumber.h"
 
 #include <limits>
+#include <mutex>
 
 using hostdb::DatabaseError;
 
@@ -25,6 +26,31 @@ std::string trimmed(const std::string& text)
         --last;
     return text.substr(first, last - first);
 }
+
+// The lookup's reads in one statement, one trip to a server instead of six:
+// the window row, the registrar bound to it and the registrar of the serial
+// number, each as its own query would find it (the first row the server
+// returns), with the parameters converted to the columns' own types as the
+// queries' parameters are. A failure of any kind, a serial number that no row
+// can hold among them, sends the lookup the step-by-step way, which gives
+// that case its own answer and every other error as before.
+const std::string kLookupSql =
+    "execute block (WINDOWID type of column window.ID = ?, "
+    "SERIAL type of column REGISTRATOR.SERIALNO = ?) "
+    "returns (WINDOWFOUND smallint, REGISTRATORID type of column window.REGISTRATORID, "
+    "BOUNDFOUND smallint, BOUNDSERIAL type of column REGISTRATOR.SERIALNO, "
+    "SERIALFOUND smallint, ID type of column REGISTRATOR.ID) as "
+    "begin "
+    "WINDOWFOUND = 0; BOUNDFOUND = 0; SERIALFOUND = 0; "
+    "for select REGISTRATORID from window where ID = :WINDOWID into :REGISTRATORID do "
+    "begin WINDOWFOUND = 1; leave; end "
+    "if (WINDOWFOUND = 1) then "
+    "for select SERIALNO from REGISTRATOR where ID = coalesce(:REGISTRATORID, 0) "
+    "into :BOUNDSERIAL do begin BOUNDFOUND = 1; leave; end "
+    "for select ID from REGISTRATOR where SERIALNO = :SERIAL into :ID do "
+    "begin SERIALFOUND = 1; leave; end "
+    "suspend; "
+    "end";
 
 } // namespace
 
@@ -98,27 +124,94 @@ void HostDatabase::readRegistrarBySerial(alldata& data)
         data.registratorId = IBQuery1.asInteger("ID");
 }
 
+void HostDatabase::readBindingStepByStep(alldata& data)
+{
+    IBQuery1.sql = "select * from window where ID = ?";
+    IBQuery1.open({data.windowId});
+    if (!IBQuery1.eof()) {
+        data.windowKnown = true;
+        const std::int32_t bound = IBQuery1.asInteger("REGISTRATORID");
+        IBQuery1.sql = "select * from REGISTRATOR where id=" + std::to_string(bound);
+        IBQuery1.open();
+        data.boundSerial = IBQuery1.eof() ? std::string() : trimmed(IBQuery1.asString("SERIALNO"));
+    } else {
+        data.windowKnown = false;
+    }
+
+    readRegistrarBySerial(data);
+}
+
+void HostDatabase::prepareLookup() noexcept
+{
+    IBQuery1.sql = kLookupSql;
+    try {
+        IBQuery1.prepare();
+    } catch (const DatabaseError&) {
+        // Tried again when run; failing then, the lookup goes step by step.
+    }
+}
+
+bool HostDatabase::readLookupAtOnce(const alldata& data)
+{
+    IBQuery1.sql = kLookupSql;
+    try {
+        IBQuery1.open({data.windowId, data.kkmSerial});
+        // Read as the step-by-step queries read them, before anything is
+        // written, so that an error leaves `data` for the step-by-step way.
+        IBQuery1.asInteger("REGISTRATORID");
+        IBQuery1.asInteger("ID");
+        return !IBQuery1.eof();
+    } catch (const DatabaseError&) {
+        IBQuery1.close();
+        return false;
+    }
+}
+
+void HostDatabase::readBinding(alldata& data)
+{
+    if (!readLookupAtOnce(data)) {
+        readBindingStepByStep(data);
+        return;
+    }
+    data.windowKnown = IBQuery1.asInteger("WINDOWFOUND") != 0;
+    if (data.windowKnown)
+        data.boundSerial =
+            IBQuery1.asInteger("BOUNDFOUND") != 0 ? trimmed(IBQuery1.asString("BOUNDSERIAL")) : "";
+    data.serialKnown = IBQuery1.asInteger("SERIALFOUND") != 0;
+    if (data.serialKnown)
+        data.registratorId = IBQuery1.asInteger("ID");
+}
+
+void HostDatabase::readSerialFacts(alldata& data)
+{
+    if (readLookupAtOnce(data)) {
+        data.serialKnown = IBQuery1.asInteger("SERIALFOUND") != 0;
+        if (data.serialKnown)
+            data.registratorId = IBQuery1.asInteger("ID");
+        data.windowKnown = IBQuery1.asInteger("WINDOWFOUND") != 0;
+        return;
+    }
+    readRegistrarBySerial(data);
+
+    IBQuery1.sql = "select * from window where ID = ?";
+    IBQuery1.open({data.windowId});
+    data.windowKnown = !IBQuery1.eof();
+}
+
+void HostDatabase::beginLookup(const std::string& dbPath, const alldata& data)
+{
+    connect(dbPath);
+    checkCounterNumber(data);
+    prepareLookup();
+}
+
 bool HostDatabase::ReadWindowBinding(const std::string& dbPath, alldata& data)
 {
+    std::lock_guard<std::mutex> guard(busy);
+    begun.reset();
     try {
-        connect(dbPath);
-        checkCounterNumber(data);
-
-        IBQuery1.sql = "select * from window where ID = ?";
-        IBQuery1.open({data.windowId});
-        if (!IBQuery1.eof()) {
-            data.windowKnown = true;
-            const std::int32_t bound = IBQuery1.asInteger("REGISTRATORID");
-            IBQuery1.sql = "select * from REGISTRATOR where id=" + std::to_string(bound);
-            IBQuery1.open();
-            data.boundSerial =
-                IBQuery1.eof() ? std::string() : trimmed(IBQuery1.asString("SERIALNO"));
-        } else {
-            data.windowKnown = false;
-        }
-
-        readRegistrarBySerial(data);
-
+        beginLookup(dbPath, data);
+        readBinding(data);
         finish();
         return true;
     } catch (const DatabaseError&) {
@@ -127,17 +220,50 @@ bool HostDatabase::ReadWindowBinding(const std::string& dbPath, alldata& data)
     }
 }
 
-void HostDatabase::readSerialFacts(alldata& data)
+void HostDatabase::BeginWindowBinding(const std::string& dbPath, const alldata& data)
 {
-    readRegistrarBySerial(data);
+    std::lock_guard<std::mutex> guard(busy);
+    begun = Begun{dbPath, data.windowId, false};
+    try {
+        beginLookup(dbPath, data);
+        begun->ok = true;
+    } catch (const DatabaseError&) {
+        abandon();
+    }
+}
 
-    IBQuery1.sql = "select * from window where ID = ?";
-    IBQuery1.open({data.windowId});
-    data.windowKnown = !IBQuery1.eof();
+bool HostDatabase::FinishWindowBinding(const std::string& dbPath, alldata& data)
+{
+    std::lock_guard<std::mutex> guard(busy);
+    const std::optional<Begun> first = std::exchange(begun, std::nullopt);
+    const bool sameLookup = first && first->dbPath == dbPath && first->windowId == data.windowId;
+    try {
+        if (!sameLookup)
+            beginLookup(dbPath, data);
+        else if (!first->ok)
+            return false; // connecting failed, or the counter number is none
+        readBinding(data);
+        IBQuery1.close();
+        IBTransaction1.commit();
+        // The connection stays until DetachDatabase() or the next call.
+        return true;
+    } catch (const DatabaseError&) {
+        abandon();
+        return false;
+    }
+}
+
+void HostDatabase::DetachDatabase()
+{
+    std::lock_guard<std::mutex> guard(busy);
+    begun.reset();
+    abandon(); // nothing is pending: the lookup committed
 }
 
 HostDatabase::Outcome HostDatabase::ReplaceRegistrar(const std::string& dbPath, alldata& data)
 {
+    std::lock_guard<std::mutex> guard(busy);
+    begun.reset();
     try {
         connect(dbPath);
         checkCounterNumber(data);

@@ -5,11 +5,16 @@
 #include "hostdb/Firebird.h"
 
 #include <chrono>
+#include <mutex>
+#include <optional>
 #include <string>
 
 // The host database over the Firebird client: the connection, transaction
-// and query objects, and the two operations that run statements. No database
-// error leaves these operations: they report a flag or an Outcome.
+// and query objects, and the operations that run statements. No database
+// error leaves these operations: they report a flag or an Outcome. The calls
+// may come from different threads: one runs at a time, the others wait for
+// it, so that one connection at a time is ever being made (two attachments
+// made at once in one process cost far more than one after the other).
 class HostDatabase : public BindingStore
 {
 public:
@@ -42,6 +47,18 @@ public:
     // character the database's character set lacks) is simply not known.
     bool ReadWindowBinding(const std::string& dbPath, alldata& data) override;
 
+    // ReadWindowBinding in two halves with the same outcome, for a caller
+    // that runs the first while the registrar is being detected. The first
+    // connects, starts the transaction and prepares the lookup: all that does
+    // not need the serial number; its error is kept for the second. The
+    // second, given the same dbPath and windowId (otherwise it does the first
+    // itself), reads the binding and commits; it leaves the connection for
+    // DetachDatabase, which the caller runs after showing the outcome (any
+    // other call detaches it first when it has not).
+    void BeginWindowBinding(const std::string& dbPath, const alldata& data) override;
+    bool FinishWindowBinding(const std::string& dbPath, alldata& data) override;
+    void DetachDatabase() override;
+
     // Binds data.kkmSerial's registrar to data.windowId, all or nothing: the
     // facts are read again in the replacement's own transaction, and on any
     // error that transaction is rolled back before the error is reported. A
@@ -62,6 +79,25 @@ private:
     void readRegistrarBySerial(alldata& data);
     // The window row and the registrar row of `data`, read into `data`.
     void readSerialFacts(alldata& data);
+    // The first half of the lookup: connected, the counter number checked,
+    // the lookup's statement prepared where it can be.
+    void beginLookup(const std::string& dbPath, const alldata& data);
+    void prepareLookup() noexcept;
+    // The lookup's statement run; false (and `data` untouched) when it fails.
+    bool readLookupAtOnce(const alldata& data);
+    // The binding read into `data`: at once, or else one query at a time.
+    void readBinding(alldata& data);
+    void readBindingStepByStep(alldata& data);
+
+    // What BeginWindowBinding did, for FinishWindowBinding.
+    struct Begun
+    {
+        std::string dbPath;
+        std::string windowId;
+        bool ok = false;
+    };
+    std::mutex busy;
+    std::optional<Begun> begun;
 
     Credentials credentials;
     hostdb::Client client;

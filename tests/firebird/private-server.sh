@@ -74,6 +74,9 @@ start_server() {
 RemoteBindAddress = 127.0.0.1
 RemoteServicePort = $port
 UdfAccess = None
+# One server process for all connections: the engine starts once, not at
+# every connection.
+ServerMode = Super
 CONF
   cat >"$dir/databases.conf" <<'CONF'
 security.db = $(dir_secDb)/security3.fdb
