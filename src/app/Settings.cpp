@@ -52,7 +52,10 @@ SettingsLoad LoadSettings(const std::string& path)
     read("DbUser", s.dbUser);
     read("DbPassword", s.dbPassword);
     read("KkmPassword", s.kkmPassword);
-    read("AliasFile", s.aliasFile);
+    if (auto aliasFile = findProfileString(*content, "Settings", "AliasFile")) {
+        s.aliasFile = std::move(*aliasFile);
+        s.aliasFileNamed = true;
+    }
     if (auto ports = findProfileString(*content, "Settings", "SerialPorts"))
         s.serialPorts = splitPortList(*ports);
     return result;
