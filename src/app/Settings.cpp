@@ -32,8 +32,8 @@ SettingsLoad LoadSettings(const std::string& path)
     if (othersMayAccess(path)) {
         result.problem = "Файл настроек " + path +
                          " доступен другим пользователям и не используется: приняты настройки "
-                         "по умолчанию. Закройте к нему доступ командой «" +
-                         accessFixCommand(path) + "»";
+                         "по умолчанию. Закройте к нему доступ командой:\n" +
+                         accessFixCommand(path);
         return result;
     }
     std::string reason;
