@@ -4,6 +4,7 @@
 #include "BdeApi_windows.h"
 
 #include "workstation/Files.h"
+#include "workstation/LibraryLoad_windows.h"
 #include "workstation/WideText_windows.h"
 
 #include <windows.h>
@@ -87,9 +88,7 @@ template <typename Call> bool find(HMODULE module, const char* name, Call& call)
 Engine loadEngine(const std::string& library)
 {
     const std::wstring wide = toWide(library);
-    HMODULE module = wide.empty()
-                         ? nullptr
-                         : ::LoadLibraryExW(wide.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    HMODULE module = loadLibraryAt(wide);
     Engine engine;
     // A library that is not the engine's (another architecture, not a
     // library, calls missing) cannot start it.
