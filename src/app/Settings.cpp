@@ -1,5 +1,6 @@
 #include "Settings.h"
 
+#include "workstation/CodePage.h"
 #include "workstation/Files.h"
 #include "workstation/IniText.h"
 #include "workstation/ProfileString.h"
@@ -37,12 +38,17 @@ SettingsLoad LoadSettings(const std::string& path)
         return result;
     }
     std::string reason;
-    const auto content = readWholeFile(path, reason);
+    auto content = readWholeFile(path, reason);
     if (!content) {
         result.problem = "Файл настроек " + path + " не удалось прочитать (" + reason +
                          ") и он не используется: приняты настройки по умолчанию";
         return result;
     }
+
+    // The file is UTF-8; one that is not (Notepad's ANSI on a Russian
+    // Windows) is read as Windows-1251.
+    if (!isValidUtf8(*content))
+        content = cp1251ToUtf8(*content);
 
     Settings& s = result.settings;
     auto read = [&](std::string_view key, std::string& into) {
