@@ -89,5 +89,27 @@ uninstall
 uninstall
 [ -e "$desktopUnix/Vendral.lnk" ] || fail "the uninstall took a shortcut to another program"
 rm -f "$desktopUnix/Vendral.lnk"
-rm -rf "$folder"
 echo "PASS: the uninstall takes vendral.ini and the program's shortcut"
+
+# The settings page itself, filled in as a technician would: its values are
+# what vendral.ini then holds.
+"$WINE" "$setup" '/D=C:\Koravel-installer-test' 2>/dev/null &
+pid=$!
+step() { # step ARGS: the inspector's installer step, tried until it succeeds
+  for _ in $(seq 120); do
+    "$WINE" "$INSPECT" "$@" 2>/dev/null && return 0
+    sleep 0.5
+  done
+  fail "the installer did not take the step $*"
+}
+step --installer-next # the folder page
+step --installer-fill KASSA 'Пароль 2' 0030
+step --installer-next # the settings page: install
+sleep 2
+step --installer-next # the end: close
+expect_status "$pid" 0
+expected=$(printf '[Settings]\r\nDbUser=KASSA\r\nDbPassword=Пароль 2\r\nKkmPassword=0030\r\n')
+[ "$(cat "$folder/vendral.ini")" = "$expected" ] || fail "the page wrote: $(cat -A "$folder/vendral.ini")"
+uninstall
+rm -rf "$folder"
+echo "PASS: the settings page writes vendral.ini"
