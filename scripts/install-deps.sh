@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, testing and the demo need,
 # where they are missing. Uses sudo when not run as root.
+#
+#   install-deps.sh              building and testing on Linux, and the demo
+#   install-deps.sh --windows    that, and the Windows program's tests under Wine
+#   install-deps.sh --packaging  only what scripts/package-windows.sh needs
 set -euo pipefail
 
-packages=(
+linux=(
   build-essential cmake ninja-build pkg-config git clang-format
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-translations-l10n
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils
@@ -11,17 +15,26 @@ packages=(
   desktop-file-utils libglib2.0-bin iproute2 python3
   libxcb1-dev libxcb-damage0-dev
 )
-# With --windows: what the 32-bit Windows program, its tests and its
-# installer need: the i686 cross compilers, 32-bit Wine (from the i386
-# architecture), NSIS, and the tools that make the pictures and the icon from
-# the SVG drawings.
+# The 32-bit Windows program and its installer: the i686 cross compilers, the
+# database layer's headers, NSIS, the tools that make the pictures and the
+# icon from the SVG drawings, zip, and python3 for the program's static check.
+packaging=(
+  cmake ninja-build firebird-dev python3
+  g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-i686-dev
+  nsis librsvg2-bin icoutils zip
+)
+# The Windows tests besides: the x86_64 twin's compilers and Wine of both
+# architectures (32-bit Wine from the i386 architecture), and a Russian locale.
 windows=false
-if [ "${1:-}" = "--windows" ]; then
+case "${1:-}" in
+--windows)
   windows=true
-  packages+=(g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-i686-dev
-    g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 wine32:i386 nsis
-    librsvg2-bin icoutils zip locales)
-fi
+  packages=("${linux[@]}" "${packaging[@]}" g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
+    wine wine64 wine32:i386 locales)
+  ;;
+--packaging) packages=("${packaging[@]}") ;;
+*) packages=("${linux[@]}") ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

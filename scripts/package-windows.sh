@@ -5,11 +5,12 @@
 #   dist/Vendral-<version>-win32-setup.exe   NSIS, Russian; /S /D=<folder> installs silently
 #   dist/Vendral-<version>-win32.zip         Vendral.exe and INSTALL.txt
 #
-# Installs the packages it lacks first.
+# Installs the packages it lacks first: the packaging list only (the i686
+# compilers, NSIS, the picture tools, zip), not the tests' Wine and Qt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh --windows
+scripts/install-deps.sh --packaging
 
 build=build-package-win32
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DVENDRAL_BUILD_TESTS=OFF \
@@ -18,6 +19,9 @@ cmake --build "$build" --parallel 2 --target Vendral
 version=$(sed -n 's/^#define VENDRAL_VERSION "\(.*\)"$/\1/p' "$build/src/generated/BuildVersion.h")
 [ -n "$version" ] || { echo "package-windows: no version in the build" >&2; exit 1; }
 program=$build/src/ui/win32/Vendral.exe
+# The shipped program read without running it: Windows 7 SP1 and its system
+# libraries only, the version block and the manifest.
+tests/windows/check-program.sh i686-w64-mingw32-objdump "$program" "$version"
 
 mkdir -p dist
 setup=dist/Vendral-$version-win32-setup.exe

@@ -75,6 +75,19 @@ void TestProfileString::windowNumber_data()
         << "exe"
         << "koravel.ini" << QByteArray("[setup]\r\nwindowid = \xB9 7 \xEE\xEA\xED\xEE\r\n") << false
         << "№ 7 окно";
+    // Saved as "Unicode" in Notepad: UTF-16LE with its byte-order mark.
+    const auto utf16 = [](const QString& text) {
+        return QByteArray("\xFF\xFE") +
+               QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    };
+    QTest::newRow("UTF-16LE") << "exe"
+                              << "koravel.ini"
+                              << utf16(QStringLiteral("[Setup]\r\nWindowId=12\r\n")) << true
+                              << "12";
+    QTest::newRow("UTF-16LE text")
+        << "exe"
+        << "koravel.ini" << utf16(QStringLiteral("[Setup]\r\nWindowId=№ 7 окно\r\n")) << false
+        << "№ 7 окно";
     QTest::newRow("no key") << "exe"
                             << "koravel.ini" << QByteArray("[Setup]\r\nOther=1\r\n") << false << "";
     QTest::newRow("empty value") << "exe"

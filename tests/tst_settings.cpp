@@ -87,6 +87,12 @@ void TestSettings::read_data()
                                      << ""
                                      << ""
                                      << "/etc/koravel/aliases.ini" << true << QStringList();
+    // Saved as ANSI on a Russian Windows: not UTF-8, read as Windows-1251.
+    QTest::newRow("Windows-1251") << QByteArray("[Settings]\nDbUser=\xCA\xC0\xD1\xD1\xC0\n"
+                                                "AliasFile=/srv/\xC4\xE0\xED\xED\xFB\xE5.ini\n")
+                                  << QStringLiteral("КАССА") << ""
+                                  << "" << QStringLiteral("/srv/Данные.ini") << false
+                                  << QStringList();
     QTest::newRow("other section") << QByteArray("[Other]\nDbUser=X\n") << "SYSDBA"
                                    << ""
                                    << ""

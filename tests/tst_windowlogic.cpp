@@ -234,7 +234,7 @@ void TestWindowLogic::startup_data()
         << "loose settings" << false
         << QStringList{"error: Файл настроек {ws}vendral.ini доступен другим пользователям и не "
                        "используется: приняты настройки по умолчанию. Закройте к нему доступ "
-                       "командой «chmod o-rwx {ws}vendral.ini»"} +
+                       "командой:\nchmod o-rwx {ws}vendral.ini"} +
                opening + QStringList{"Edit1 '12'",
                                      "busy",
                                      "ports",

@@ -1,7 +1,12 @@
 ; The Windows installer: Russian, Unicode. It asks for the host program's
-; folder (warning when that folder holds no koravel.ini), puts Vendral.exe
-; there with an uninstaller, and enters the program in the system's list of
-; installed programs. Silent: Vendral-…-setup.exe /S /D=<folder>.
+; folder (warning when that folder holds no koravel.ini) and for Vendral's
+; settings (the database user and password, the registrar's password), puts
+; Vendral.exe there with an uninstaller, writes vendral.ini, and enters the
+; program in the system's list of installed programs.
+;
+; Silent: Vendral-…-setup.exe /S [/DBUSER=…] [/DBPASSWORD=…] [/KKMPASSWORD=…]
+; /D=<folder>. A silent install leaves vendral.ini as it is unless settings
+; are given; an install over an existing one keeps it unless they change.
 ;
 ;   makensis -INPUTCHARSET UTF8 -DVERSION=1.0.0.1 -DPROGRAM=<Vendral.exe> -DICON=<vendral.ico>
 ;            -DOUTFILE=<setup.exe> Vendral.nsi
@@ -16,6 +21,9 @@ RequestExecutionLevel admin
 SetCompressor /SOLID lzma
 
 !include "MUI2.nsh"
+!include "nsDialogs.nsh"
+!include "LogicLib.nsh"
+!include "FileFunc.nsh"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Vendral"
 
@@ -35,6 +43,7 @@ VIAddVersionKey /LANG=1049 "LegalCopyright" "Vendral"
 !define MUI_DIRECTORYPAGE_TEXT_TOP "Укажите папку программы Koravel (в ней лежит koravel.ini): Vendral будет установлен рядом с ней."
 !define MUI_PAGE_CUSTOMFUNCTION_LEAVE CheckHostFolder
 !insertmacro MUI_PAGE_DIRECTORY
+Page custom SettingsPage SettingsPageLeave
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
@@ -48,9 +57,16 @@ Function CheckHostFolder
   done:
 FunctionEnd
 
+!include "Settings.nsh"
+
+Function .onInit
+  Call SettingsFromCommandLine
+FunctionEnd
+
 Section "Vendral"
   SetOutPath "$INSTDIR"
   File "/oname=Vendral.exe" "${PROGRAM}"
+  Call WriteSettings
   WriteUninstaller "$INSTDIR\Vendral-uninstall.exe"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Vendral"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -62,9 +78,12 @@ Section "Vendral"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
-; Only what the installer put there goes: the host program's files, the
-; driver, vendral.ini and the desktop shortcut stay.
+; What the installer put there goes, with vendral.ini and the desktop
+; shortcut the program offered when it points at this program; the host
+; program's files and the driver stay.
 Section "Uninstall"
+  Call un.RemoveShortcut
+  Delete "$INSTDIR\vendral.ini"
   Delete "$INSTDIR\Vendral.exe"
   Delete "$INSTDIR\Vendral-uninstall.exe"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"

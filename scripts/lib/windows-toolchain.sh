@@ -6,7 +6,28 @@
 # Windows and run under 64-bit Wine, and this says so.
 # Sourced by the scripts; needs the Windows packages installed.
 windows_toolchain_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-if [ -x /usr/lib/wine/wine ] && /usr/lib/wine/wine --version >/dev/null 2>&1; then
+
+# Whether 32-bit Windows programs run here: a real one, built on the spot,
+# started in a throw-away 32-bit prefix under a time limit. `wine --version`
+# is not enough: where a user-mode emulator answers for 32-bit programs the
+# loader prints its version, yet Wine's own start-up never finishes.
+windows_runs_32bit() {
+  [ -x /usr/lib/wine/wine ] && /usr/lib/wine/wine --version >/dev/null 2>&1 || return 1
+  command -v i686-w64-mingw32-gcc >/dev/null || return 1
+  local probe status=0
+  probe=$(mktemp -d)
+  printf 'int main(void) { return 42; }\n' >"$probe/probe.c"
+  if i686-w64-mingw32-gcc -o "$probe/probe.exe" "$probe/probe.c" 2>/dev/null; then
+    WINEPREFIX=$probe/prefix WINEARCH=win32 WINEDEBUG=-all DISPLAY= \
+      WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" \
+      timeout -k 5 60 /usr/lib/wine/wine "$probe/probe.exe" >/dev/null 2>&1 || status=$?
+    WINEPREFIX=$probe/prefix timeout 10 wineserver -k >/dev/null 2>&1 || true
+  fi
+  rm -rf "$probe"
+  [ "$status" -eq 42 ]
+}
+
+if windows_runs_32bit; then
   WINDOWS_ARCH=i686
 else
   WINDOWS_ARCH=x86_64

@@ -1,5 +1,6 @@
 #include "Settings.h"
 
+#include "workstation/CodePage.h"
 #include "workstation/Files.h"
 #include "workstation/IniText.h"
 #include "workstation/ProfileString.h"
@@ -32,17 +33,22 @@ SettingsLoad LoadSettings(const std::string& path)
     if (othersMayAccess(path)) {
         result.problem = "Файл настроек " + path +
                          " доступен другим пользователям и не используется: приняты настройки "
-                         "по умолчанию. Закройте к нему доступ командой «" +
-                         accessFixCommand(path) + "»";
+                         "по умолчанию. Закройте к нему доступ командой:\n" +
+                         accessFixCommand(path);
         return result;
     }
     std::string reason;
-    const auto content = readWholeFile(path, reason);
+    auto content = readWholeFile(path, reason);
     if (!content) {
         result.problem = "Файл настроек " + path + " не удалось прочитать (" + reason +
                          ") и он не используется: приняты настройки по умолчанию";
         return result;
     }
+
+    // The file is UTF-8; one that is not (Notepad's ANSI on a Russian
+    // Windows) is read as Windows-1251.
+    if (!isValidUtf8(*content))
+        content = cp1251ToUtf8(*content);
 
     Settings& s = result.settings;
     auto read = [&](std::string_view key, std::string& into) {
@@ -52,7 +58,10 @@ SettingsLoad LoadSettings(const std::string& path)
     read("DbUser", s.dbUser);
     read("DbPassword", s.dbPassword);
     read("KkmPassword", s.kkmPassword);
-    read("AliasFile", s.aliasFile);
+    if (auto aliasFile = findProfileString(*content, "Settings", "AliasFile")) {
+        s.aliasFile = std::move(*aliasFile);
+        s.aliasFileNamed = true;
+    }
     if (auto ports = findProfileString(*content, "Settings", "SerialPorts"))
         s.serialPorts = splitPortList(*ports);
     return result;

@@ -13,7 +13,11 @@ struct Settings
     std::string dbUser = "SYSDBA";
     std::string dbPassword;
     std::string kkmPassword;
+    // The INI alias store: the one the file names, or the default. Where the
+    // file names none, Windows asks the database engine first when it is
+    // installed.
     std::string aliasFile = defaultAliasStore();
+    bool aliasFileNamed = false;
     // Present only when the file has the key: replaces the system's port list.
     std::optional<std::vector<std::string>> serialPorts;
 };

@@ -1,6 +1,7 @@
 #include "WindowLogic.h"
 
 #include "app/Texts.h"
+#include "hostdb/AliasService.h"
 #include "hostdb/AliasStore.h"
 #include "registrar/Detection.h"
 #include "registrar/SerialPorts.h"
@@ -375,7 +376,8 @@ void WindowLogic::ConnectRegistrar(std::function<void(bool connected)> next)
 bool WindowLogic::ReadDatabasePath()
 {
     // A store that cannot be read raises its error to the caller.
-    const auto parameters = aliasParameters(workstation.settings.aliasFile, "KoravelDB");
+    const auto parameters = workstationAliasParameters(
+        {workstation.settings.aliasFile, workstation.settings.aliasFileNamed}, "KoravelDB");
     if (!parameters) {
         view.showMessage(text(Texts::kAliasMissingMessage));
         return false;

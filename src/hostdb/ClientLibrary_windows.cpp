@@ -1,5 +1,6 @@
 #include "ClientLibrary.h"
 
+#include "workstation/LibraryLoad_windows.h"
 #include "workstation/WideText_windows.h"
 
 #include <windows.h>
@@ -19,10 +20,7 @@ namespace {
 HMODULE loadLibrary(const std::wstring& fileName)
 {
     const bool isPath = fileName.find_first_of(L"\\/") != std::wstring::npos;
-    return ::LoadLibraryExW(
-        fileName.c_str(), nullptr,
-        isPath ? LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS
-               : LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    return isPath ? loadLibraryAt(fileName) : loadLibraryFromApplicationOrSystem(fileName);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "workstation/CodePage.h"
 #include "workstation/Files.h"
+#include "workstation/LibraryLoad_windows.h"
 #include "workstation/WideText_windows.h"
 
 #include <windows.h>
@@ -21,7 +22,8 @@
 //
 // So the driver is taken from `exeDir` when it is there, by its full path;
 // otherwise through that search. (Windows 7 understands these flags only with
-// its security update KB2533623; without it nothing is loaded.)
+// its security update KB2533623; without it the same folders are tried by
+// full path.)
 
 namespace {
 
@@ -31,10 +33,6 @@ using OpenDllFunction = int(WINAPI*)(const char* reserved, const char* password,
                                      int mode);
 using GetSerialNumFunction = int(WINAPI*)();
 using GetFldStrFunction = char*(WINAPI*)(int field, char* buffer);
-
-constexpr DWORD kSystemSearch = LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
-constexpr DWORD kBesideItselfThenSystemSearch =
-    LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
 
 // A drive path (C:\...) or a network path (\\server\...); anything else is
 // taken from the current directory or the current drive.
@@ -68,10 +66,9 @@ DriverLibrary::DriverLibrary(const std::string& exeDir, const std::string& fileN
 {
     const std::string besideExecutable = exeDir + fileName;
     if (isAbsolute(exeDir) && fileExists(besideExecutable))
-        handle = ::LoadLibraryExW(toWide(besideExecutable).c_str(), nullptr,
-                                  kBesideItselfThenSystemSearch);
+        handle = loadLibraryAt(toWide(besideExecutable));
     else
-        handle = ::LoadLibraryExW(toWide(fileName).c_str(), nullptr, kSystemSearch);
+        handle = loadLibraryFromApplicationOrSystem(toWide(fileName));
 }
 
 DriverLibrary::~DriverLibrary()

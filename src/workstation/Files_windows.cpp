@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <aclapi.h>
+#include <sddl.h>
 
 #include <memory>
 
@@ -158,14 +159,51 @@ bool othersMayAccess(const std::string& path)
     return accessListOpensFile(dacl);
 }
 
+namespace {
+
+// The account this program runs as, as icacls takes it: "DOMAIN\name" in
+// quotes, or "*S-1-5-21-…" when the system cannot name it.
+std::string runningAccount()
+{
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
+        return {};
+    alignas(TOKEN_USER) BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    DWORD size = 0;
+    const bool known = ::GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size);
+    ::CloseHandle(token);
+    if (!known)
+        return {};
+    PSID sid = reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid;
+    wchar_t name[256] = {}, domain[256] = {};
+    DWORD nameSize = 256, domainSize = 256;
+    SID_NAME_USE use;
+    if (::LookupAccountSidW(nullptr, sid, name, &nameSize, domain, &domainSize, &use) && name[0]) {
+        const std::wstring account = domain[0] ? std::wstring(domain) + L"\\" + name : name;
+        return "\"" + toUtf8(account) + "\"";
+    }
+    wchar_t* text = nullptr;
+    if (!::ConvertSidToStringSidW(sid, &text))
+        return {};
+    const std::string account = "*" + toUtf8(text);
+    ::LocalFree(text);
+    return account;
+}
+
+} // namespace
+
 // Inherited entries dropped; full control for the file's owner (OWNER RIGHTS)
 // and the Administrators, by their well-known identifiers, which every
-// language of the system knows; the groups at large removed.
+// language of the system knows; read access for the account running Vendral
+// by name (under UAC a normal start does not count as an Administrator, and a
+// file written elevated is owned by the Administrators); the groups at large
+// removed.
 std::string accessFixCommand(const std::string& path)
 {
-    return "icacls \"" + path +
-           "\" /inheritance:r /grant:r *S-1-3-4:F *S-1-5-32-544:F /remove *S-1-1-0 "
-           "*S-1-5-32-545 *S-1-5-11";
+    const std::string account = runningAccount();
+    return "icacls \"" + path + "\" /inheritance:r /grant:r *S-1-3-4:F *S-1-5-32-544:F" +
+           (account.empty() ? "" : " " + account + ":R") +
+           " /remove *S-1-1-0 *S-1-5-32-545 *S-1-5-11";
 }
 
 std::string defaultAliasStore()

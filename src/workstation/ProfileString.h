@@ -20,6 +20,7 @@ std::optional<std::string> findProfileString(std::string_view text, std::string_
                                              std::string_view key);
 
 // Reads the key from the file at `path`; `fallback` when the file, the
-// section or the key is absent.
+// section or the key is absent. A file in UTF-16LE with its byte-order mark is
+// read too, its values given in Windows-1251.
 std::string readProfileString(const std::string& path, std::string_view section,
                               std::string_view key, std::string_view fallback);

@@ -38,3 +38,19 @@ inline std::string toUtf8(std::wstring_view text)
                           nullptr, nullptr);
     return out;
 }
+
+// The UTF-16 form of text to be shown: never empty for text that is not, a
+// malformed sequence shown as U+FFFD (a message is never lost to one wrong
+// byte).
+inline std::wstring toWideText(std::string_view text)
+{
+    if (text.empty())
+        return {};
+    const int size =
+        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (size <= 0)
+        return std::wstring(text.size(), L'\uFFFD');
+    std::wstring out(static_cast<std::size_t>(size), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
+    return out;
+}

@@ -6,18 +6,28 @@
 //   inspect_window --box T    the text of the message box titled T
 //   inspect_window --link F   the target and working directory of shell link F
 //   inspect_window --sleep    waits a minute (run under the host program's name)
+//   inspect_window --make-link F T   writes shell link F to target T
+//   inspect_window --installer-next  presses the installer's enabled Next
+//                                    (or Close) button
+//   inspect_window --installer-fill A B C   types A, B, C into the three
+//                             fields of the installer's settings page
+//   inspect_window --acl F    file F's access list in the system's SDDL, then
+//                             "user <SID>": the account this runs as
 
 #include "ui/win32/ControlIds.h"
 #include "workstation/WideText_windows.h"
 
 #include <windows.h>
 
+#include <aclapi.h>
 #include <objbase.h>
+#include <sddl.h>
 #include <shlguid.h>
 #include <shobjidl.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -121,6 +131,109 @@ int printLink(const wchar_t* path)
     return 0;
 }
 
+// The installer's window: a dialog whose caption names Vendral.
+HWND installerWindow()
+{
+    struct Search
+    {
+        HWND found = nullptr;
+    } search;
+    ::EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            wchar_t className[64] = {};
+            ::GetClassNameW(window, className, 64);
+            wchar_t caption[256] = {};
+            ::GetWindowTextW(window, caption, 256);
+            if (std::wstring(className) == L"#32770" && ::IsWindowVisible(window) &&
+                std::wstring(caption).find(L"Vendral") != std::wstring::npos) {
+                reinterpret_cast<Search*>(data)->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+int pressInstallerNext()
+{
+    const HWND next = ::GetDlgItem(installerWindow(), IDOK);
+    if (!next || !::IsWindowEnabled(next) || !::IsWindowVisible(next))
+        return 1;
+    ::PostMessageW(next, BM_CLICK, 0, 0);
+    return 0;
+}
+
+int fillInstallerPage(const wchar_t* const* texts)
+{
+    const HWND window = installerWindow();
+    if (!window)
+        return 1;
+    std::vector<HWND> fields;
+    ::EnumChildWindows(
+        window,
+        [](HWND child, LPARAM data) -> BOOL {
+            wchar_t className[16] = {};
+            ::GetClassNameW(child, className, 16);
+            if (std::wstring(className) == L"Edit" && ::IsWindowVisible(child))
+                reinterpret_cast<std::vector<HWND>*>(data)->push_back(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&fields));
+    if (fields.size() != 3)
+        return 1;
+    for (std::size_t i = 0; i < 3; ++i)
+        ::SendMessageW(fields[i], WM_SETTEXT, 0, reinterpret_cast<LPARAM>(texts[i]));
+    return 0;
+}
+
+int makeLink(const wchar_t* path, const wchar_t* target)
+{
+    if (FAILED(::CoInitialize(nullptr)))
+        return 1;
+    IShellLinkW* link = nullptr;
+    IPersistFile* file = nullptr;
+    const bool made =
+        SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                     IID_IShellLinkW, reinterpret_cast<void**>(&link))) &&
+        SUCCEEDED(link->SetPath(target)) &&
+        SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+        SUCCEEDED(file->Save(path, TRUE));
+    if (file)
+        file->Release();
+    if (link)
+        link->Release();
+    ::CoUninitialize();
+    return made ? 0 : 1;
+}
+
+int printAccessList(const wchar_t* path)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetNamedSecurityInfoW(path, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+        return 1;
+    wchar_t* sddl = nullptr;
+    ::ConvertSecurityDescriptorToStringSecurityDescriptorW(
+        descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &sddl, nullptr);
+    std::printf("%s\n", sddl ? toUtf8(sddl).c_str() : "");
+    ::LocalFree(sddl);
+    ::LocalFree(descriptor);
+
+    HANDLE token = nullptr;
+    BYTE buffer[1024];
+    DWORD size = 0;
+    wchar_t* sid = nullptr;
+    if (::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token) &&
+        ::GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size) &&
+        ::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid))
+        std::printf("user %s\n", toUtf8(sid).c_str());
+    ::LocalFree(sid);
+    if (token)
+        ::CloseHandle(token);
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -129,6 +242,14 @@ int wmain(int argc, wchar_t** argv)
         return printBox(argv[2]);
     if (argc > 2 && std::wstring(argv[1]) == L"--link")
         return printLink(argv[2]);
+    if (argc > 1 && std::wstring(argv[1]) == L"--installer-next")
+        return pressInstallerNext();
+    if (argc > 4 && std::wstring(argv[1]) == L"--installer-fill")
+        return fillInstallerPage(argv + 2);
+    if (argc > 3 && std::wstring(argv[1]) == L"--make-link")
+        return makeLink(argv[2], argv[3]);
+    if (argc > 2 && std::wstring(argv[1]) == L"--acl")
+        return printAccessList(argv[2]);
     if (argc > 1 && std::wstring(argv[1]) == L"--sleep") {
         ::Sleep(60000);
         return 0;

@@ -8,6 +8,7 @@
 #include "hostdb/ClientLibrary.h"
 #include "hostdb/Firebird.h"
 #include "hostdb/HostDatabase.h"
+#include "workstation/LibraryLoad_windows.h"
 
 #include <windows.h>
 
@@ -40,6 +41,29 @@ void testLoader()
     CHECK(system.entryPoint("fb_get_master_interface") == nullptr);
     CHECK(!ClientLibrary("no-such-client.dll").loaded());
     CHECK(!ClientLibrary("").loaded());
+}
+
+// Where the system lacks the LOAD_LIBRARY_SEARCH_* flags (Windows 7 without
+// KB2533623) the same folders are tried by full path: the application's
+// folder and System32, never the current directory.
+void testLoadWithoutSearchFlags(const fs::path& temp)
+{
+    const fs::path simulator = ownExecutable().parent_path() / L"simulator" / L"azimuth.dll";
+    const fs::path copy = temp / L"без флагов" / L"azimuth-copy.dll";
+    fs::create_directories(copy.parent_path());
+    CHECK(::CopyFileW(simulator.c_str(), copy.c_str(), FALSE));
+    HMODULE byPath = loadLibraryAt(copy.wstring(), false);
+    CHECK(byPath != nullptr);
+    if (byPath)
+        ::FreeLibrary(byPath);
+    HMODULE system = loadLibraryFromApplicationOrSystem(L"version.dll", false);
+    CHECK(system != nullptr);
+    if (system)
+        ::FreeLibrary(system);
+    const CurrentDirectory current(copy.parent_path());
+    CHECK(loadLibraryFromApplicationOrSystem(L"azimuth-copy.dll", false) == nullptr);
+    CHECK(loadLibraryFromApplicationOrSystem(L"azimuth-copy.dll", true) == nullptr);
+    CHECK(loadLibraryAt(L"", false) == nullptr);
 }
 
 void testClientMissing(const fs::path& temp)
@@ -126,6 +150,7 @@ int wmain(int argc, wchar_t** argv)
     ::DeleteFileW((ownExecutable().parent_path() / L"fbclient.dll").c_str());
     const TempDirectory temp(L"vendral-hostdb");
     testLoader();
+    testLoadWithoutSearchFlags(temp.path);
     testClientMissing(temp.path);
     CHECK(runCurrentClientName() == 0);
     return finish();

@@ -269,9 +269,97 @@ void testAccessList(const fs::path& dir)
     CHECK(accessListOpensFile(nullptr)); // a file without a list is open to all
 
     CHECK(!othersMayAccess(utf8(dir / L"нет.ini")));
-    CHECK(accessFixCommand("C:\\Koravel\\vendral.ini") ==
-          "icacls \"C:\\Koravel\\vendral.ini\" /inheritance:r /grant:r *S-1-3-4:F "
-          "*S-1-5-32-544:F /remove *S-1-1-0 *S-1-5-32-545 *S-1-5-11");
+    // The fix gives the account running Vendral read access by its name.
+    wchar_t user[256] = {};
+    DWORD userSize = 256;
+    CHECK(::GetUserNameW(user, &userSize));
+    const std::string fix = accessFixCommand("C:\\Koravel\\vendral.ini");
+    const std::string start = "icacls \"C:\\Koravel\\vendral.ini\" /inheritance:r /grant:r "
+                              "*S-1-3-4:F *S-1-5-32-544:F \"";
+    const std::string end =
+        "\\" + utf8(std::wstring(user)) + "\":R /remove *S-1-1-0 *S-1-5-32-545 *S-1-5-11";
+    CHECK(fix.compare(0, start.size(), start) == 0);
+    CHECK(fix.size() > end.size() && fix.compare(fix.size() - end.size(), end.size(), end) == 0);
+}
+
+// The access list the installer gives vendral.ini (its text taken from the
+// installer's script): the program accepts it, and the account that
+// installed, and so starts, Vendral may read the file without being an
+// Administrator.
+void testInstallerAccessList()
+{
+    const std::string script = VENDRAL_SOURCE_DIR "/packaging/windows/Settings.nsh";
+    std::string windowsPath = "Z:" + script;
+    for (char& c : windowsPath)
+        if (c == '/')
+            c = '\\';
+    const auto text = readWholeFile(windowsPath);
+    CHECK(text);
+    if (!text)
+        return;
+    const auto begin = text->find("\"D:P(");
+    const auto finish = text->find('"', begin + 1);
+    CHECK(begin != std::string::npos && finish != std::string::npos);
+    if (begin == std::string::npos || finish == std::string::npos)
+        return;
+    std::string sddl = text->substr(begin + 1, finish - begin - 1);
+
+    HANDLE token = nullptr;
+    CHECK(::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &token));
+    alignas(TOKEN_USER) BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    DWORD size = 0;
+    CHECK(::GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size));
+    wchar_t* sid = nullptr;
+    CHECK(::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid));
+    const auto placeholder = sddl.find("$6");
+    CHECK(placeholder != std::string::npos);
+    if (placeholder == std::string::npos)
+        return;
+    sddl.replace(placeholder, 2, utf8(std::wstring(sid)));
+    ::LocalFree(sid);
+
+    // Owned by the Administrators, as a file written elevated is.
+    sddl = "O:BAG:BA" + sddl;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    CHECK(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        fs::path(std::u8string(sddl.begin(), sddl.end())).c_str(), SDDL_REVISION_1, &descriptor,
+        nullptr));
+    CHECK(::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) && present);
+    CHECK(!accessListOpensFile(dacl));
+
+    // The reader is a normal start under UAC: the Administrators group counts
+    // only to deny.
+    BYTE administrators[SECURITY_MAX_SID_SIZE];
+    DWORD sidSize = sizeof administrators;
+    ::CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &sidSize);
+    SID_AND_ATTRIBUTES disabled = {administrators, 0};
+    HANDLE filtered = nullptr, impersonation = nullptr;
+    CHECK(::CreateRestrictedToken(token, 0, 1, &disabled, 0, nullptr, 0, nullptr, &filtered));
+    CHECK(::DuplicateToken(filtered, SecurityImpersonation, &impersonation));
+    const auto mayRead = [&](PSECURITY_DESCRIPTOR sd) {
+        GENERIC_MAPPING mapping = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
+                                   FILE_ALL_ACCESS};
+        PRIVILEGE_SET privileges;
+        DWORD privilegesSize = sizeof privileges;
+        DWORD granted = 0;
+        BOOL allowed = FALSE;
+        return ::AccessCheck(sd, impersonation, FILE_GENERIC_READ, &mapping, &privileges,
+                             &privilegesSize, &granted, &allowed) &&
+               allowed;
+    };
+    CHECK(mayRead(descriptor));
+    // Without the account's own entry that start could not read it.
+    PSECURITY_DESCRIPTOR adminsOnly = nullptr;
+    CHECK(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        L"O:BAG:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)", SDDL_REVISION_1, &adminsOnly, nullptr));
+    CHECK(!mayRead(adminsOnly));
+    ::LocalFree(adminsOnly);
+    ::CloseHandle(filtered);
+    ::CloseHandle(impersonation);
+    ::CloseHandle(token);
+    ::LocalFree(descriptor);
 }
 
 void testDefaultAliasStore()
@@ -414,6 +502,7 @@ int wmain(int argc, wchar_t** argv)
     testShellLink(temp.path);
     testFileQuestions(temp.path);
     testAccessList(temp.path);
+    testInstallerAccessList();
     testDefaultAliasStore();
     testExecutablePath(temp.path);
     testWindowNumber(temp.path);

@@ -248,8 +248,13 @@ LRESULT TForm1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CTLCOLORSTATIC:
         return reinterpret_cast<LRESULT>(
             colourStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)));
+    case WM_CTLCOLOREDIT:
+        // ComboBox1's closed field asks with this message, the edits too.
+        if (reinterpret_cast<HWND>(lParam) != control(kComboBox1))
+            return ::DefWindowProcW(window, message, wParam, lParam);
+        [[fallthrough]];
     case WM_CTLCOLORLISTBOX:
-        // ComboBox1's list in the light 3-D face colour.
+        // ComboBox1's list and closed field in the light 3-D face colour.
         ::SetBkColor(reinterpret_cast<HDC>(wParam), ::GetSysColor(COLOR_3DLIGHT));
         return reinterpret_cast<LRESULT>(lightFace);
     case kRunTask: {
@@ -427,7 +432,7 @@ std::string TForm1::caption() const
 
 void TForm1::setCaption(const std::string& text)
 {
-    ::SetWindowTextW(window, toWide(text).c_str());
+    ::SetWindowTextW(window, toWideText(text).c_str());
 }
 
 // The colour is kept for the panel's next painting; the text that follows
@@ -440,13 +445,13 @@ void TForm1::setPanelColour(Panel which, Colour colour)
 void TForm1::setPanelText(Panel which, const std::string& text)
 {
     const HWND control = panel(which);
-    ::SetWindowTextW(control, toWide(text).c_str());
+    ::SetWindowTextW(control, toWideText(text).c_str());
     ::InvalidateRect(control, nullptr, TRUE);
 }
 
 void TForm1::setEditText(Edit which, const std::string& text)
 {
-    ::SetWindowTextW(edit(which), toWide(text).c_str());
+    ::SetWindowTextW(edit(which), toWideText(text).c_str());
 }
 
 std::string TForm1::editText(Edit which) const
@@ -459,7 +464,7 @@ void TForm1::setPorts(const std::vector<std::string>& ports)
     const HWND list = control(kComboBox1);
     ::SendMessageW(list, CB_RESETCONTENT, 0, 0);
     for (const std::string& port : ports)
-        ::SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(toWide(port).c_str()));
+        ::SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(toWideText(port).c_str()));
     if (!ports.empty())
         ::SendMessageW(list, CB_SETCURSEL, 0, 0);
 }
@@ -492,7 +497,7 @@ void TForm1::close()
 // window is disabled while it is open.
 void TForm1::showMessage(const std::string& text)
 {
-    ::MessageBoxW(window, toWide(text).c_str(), L"Vendral", MB_OK | MB_APPLMODAL);
+    ::MessageBoxW(window, toWideText(text).c_str(), L"Vendral", MB_OK | MB_APPLMODAL);
 }
 
 void TForm1::showError(const std::string& message)
@@ -502,13 +507,13 @@ void TForm1::showError(const std::string& message)
 
 bool TForm1::askQuestion(const std::string& text, const std::string& caption)
 {
-    return ::MessageBoxW(window, toWide(text).c_str(), toWide(caption).c_str(),
+    return ::MessageBoxW(window, toWideText(text).c_str(), toWideText(caption).c_str(),
                          MB_YESNO | MB_DEFBUTTON1 | MB_APPLMODAL) == IDYES;
 }
 
 void TForm1::showWarning(const std::string& text, const std::string& caption)
 {
-    ::MessageBoxW(window, toWide(text).c_str(), toWide(caption).c_str(),
+    ::MessageBoxW(window, toWideText(text).c_str(), toWideText(caption).c_str(),
                   MB_OK | MB_ICONWARNING | MB_SYSTEMMODAL);
 }
 
@@ -528,6 +533,6 @@ void TForm1::post(std::function<void()> task)
 
 void showErrorBox(HWND owner, const std::string& message)
 {
-    ::MessageBoxW(owner, toWide(Texts::errorBoxText(message)).c_str(), L"Vendral",
+    ::MessageBoxW(owner, toWideText(Texts::errorBoxText(message)).c_str(), L"Vendral",
                   MB_OK | MB_ICONERROR);
 }

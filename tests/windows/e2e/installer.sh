@@ -3,6 +3,10 @@
 # here: a silent install into a folder of the prefix, the program there and
 # starting (without a database client it says so and ends with status 1), a
 # silent uninstall that removes it and its entry among installed programs.
+# Then the settings: the installer's own writing of vendral.ini (the same
+# function its settings page calls) given values on the command line, over an
+# existing file and again unchanged; the uninstall taking vendral.ini and the
+# desktop shortcut to the installed program, and no other shortcut.
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 e2e_begin
@@ -19,6 +23,7 @@ rm -rf "$folder" && mkdir -p "$folder"
 printf '[Setup]\r\nWindowId=12\r\n' >"$folder/koravel.ini"
 "$WINE" "$setup" /S '/D=C:\Koravel-installer-test' 2>/dev/null || fail "the silent install failed"
 [ -f "$folder/Vendral.exe" ] || fail "no Vendral.exe after the install"
+[ ! -e "$folder/vendral.ini" ] || fail "a silent install without settings wrote vendral.ini"
 "$WINE" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vendral' /v DisplayVersion \
   2>/dev/null | tr -d '\r' | grep -q '1\.0\.0\.1' || fail "no entry among installed programs"
 
@@ -37,5 +42,71 @@ timeout 60 "$WINESERVER" -w || true
 if "$WINE" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vendral' >/dev/null 2>&1; then
   fail "the entry among installed programs is still there"
 fi
-rm -rf "$folder"
 pass "silent install, start, silent uninstall"
+
+uninstall() {
+  "$WINE" "$folder/Vendral-uninstall.exe" /S 2>/dev/null || fail "the silent uninstall failed"
+  timeout 60 "$WINESERVER" -w || true
+}
+desktop=$("$WINE" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' \
+  /v Desktop 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_SZ *//p')
+desktopUnix=$("$WINE" winepath -u "$desktop" 2>/dev/null | tr -d '\r')
+mkdir -p "$desktopUnix"
+
+# Over an existing vendral.ini: the values given replace theirs, written as
+# UTF-8; the other lines stay as they were (here a Cyrillic path in UTF-8);
+# the user, not given and unchanged, is not written.
+printf '[Settings]\r\nAliasFile=C:\\Данные\\aliases.ini\r\nDbPassword=old\r\n' >"$folder/vendral.ini"
+"$WINE" "$setup" /S /DBPASSWORD=Пароль1 /KKMPASSWORD=0000 '/D=C:\Koravel-installer-test' 2>/dev/null ||
+  fail "the silent install with settings failed"
+expected=$(printf '[Settings]\r\nDbPassword=Пароль1\r\nKkmPassword=0000\r\nAliasFile=C:\\Данные\\aliases.ini\r\n')
+[ "$(cat "$folder/vendral.ini")" = "$expected" ] || fail "vendral.ini reads: $(cat -A "$folder/vendral.ini")"
+# Installed again with the same values: the file is left as it is.
+cp -p "$folder/vendral.ini" "$e2e/vendral.ini.before"
+before=$(stat -c %y "$folder/vendral.ini")
+sleep 1
+"$WINE" "$setup" /S /DBPASSWORD=Пароль1 '/D=C:\Koravel-installer-test' 2>/dev/null || fail "the reinstall failed"
+[ "$(stat -c %y "$folder/vendral.ini")" = "$before" ] || fail "the unchanged settings were written again"
+cmp -s "$folder/vendral.ini" "$e2e/vendral.ini.before" || fail "the unchanged settings changed"
+pass "the installer's settings: written over an existing file, kept when unchanged"
+
+# A fresh folder: every value written.
+uninstall
+[ ! -e "$folder/vendral.ini" ] || fail "the uninstall left vendral.ini"
+"$WINE" "$setup" /S /DBUSER=KASSA '/D=C:\Koravel-installer-test' 2>/dev/null || fail "the install failed"
+expected=$(printf '[Settings]\r\nDbUser=KASSA\r\nDbPassword=\r\nKkmPassword=\r\n')
+[ "$(cat "$folder/vendral.ini")" = "$expected" ] || fail "the new vendral.ini reads: $(cat -A "$folder/vendral.ini")"
+
+# The desktop shortcut to the installed program goes with it.
+"$WINE" "$INSPECT" --make-link "$desktop\\Vendral.lnk" 'C:\Koravel-installer-test\Vendral.exe' 2>/dev/null ||
+  fail "no shortcut made"
+uninstall
+[ ! -e "$desktopUnix/Vendral.lnk" ] || fail "the uninstall left the shortcut to the program"
+[ ! -e "$folder/vendral.ini" ] || fail "the uninstall left vendral.ini"
+# A shortcut of that name to another program stays.
+"$WINE" "$setup" /S '/D=C:\Koravel-installer-test' 2>/dev/null || fail "the install failed"
+"$WINE" "$INSPECT" --make-link "$desktop\\Vendral.lnk" 'C:\Other\Vendral.exe' 2>/dev/null || fail "no shortcut made"
+uninstall
+[ -e "$desktopUnix/Vendral.lnk" ] || fail "the uninstall took a shortcut to another program"
+rm -f "$desktopUnix/Vendral.lnk"
+pass "the uninstall takes vendral.ini and the program's shortcut"
+
+# The settings page itself, filled in as a technician would: its values are
+# what vendral.ini then holds.
+"$WINE" "$setup" '/D=C:\Koravel-installer-test' 2>/dev/null &
+pid=$!
+step() { # step ARGS: the inspector's installer step, tried until it succeeds
+  wait_until --every 0.5 60 "$WINE" "$INSPECT" "$@" 2>/dev/null ||
+    fail "the installer did not take the step $*"
+}
+step --installer-next # the folder page
+step --installer-fill KASSA 'Пароль 2' 0030
+step --installer-next # the settings page: install
+sleep 2
+step --installer-next # the end: close
+expect_status "$pid" 0
+expected=$(printf '[Settings]\r\nDbUser=KASSA\r\nDbPassword=Пароль 2\r\nKkmPassword=0030\r\n')
+[ "$(cat "$folder/vendral.ini")" = "$expected" ] || fail "the page wrote: $(cat -A "$folder/vendral.ini")"
+uninstall
+rm -rf "$folder"
+pass "the settings page writes vendral.ini"

@@ -1,0 +1,17 @@
+#include "AliasService.h"
+
+#include "AliasStore.h"
+#include "Bde_windows.h"
+
+// The INI store the settings name comes first (a workstation set up by hand);
+// then the engine's configuration, where the host software registered its
+// alias; a workstation without the engine keeps to the default INI store.
+std::optional<std::vector<std::string>> workstationAliasParameters(const AliasStoreSetting& setting,
+                                                                   std::string_view alias)
+{
+    if (setting.named)
+        return aliasParameters(setting.iniStore, alias);
+    if (const auto library = installedBdeLibrary())
+        return bdeAliasParameters(*library, alias);
+    return aliasParameters(setting.iniStore, alias);
+}

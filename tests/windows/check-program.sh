@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Reads a built Vendral.exe without running it (the shipped 32-bit program is
+# checked this way where no 32-bit code runs): the header declares Windows 7
+# SP1 (subsystem 6.1) as the minimum; the imports are system libraries of
+# Windows 7 and none of their calls came later; the version block's
+# FileDescription is the Russian text, not mojibake; the manifest's assembly
+# version is the program's version.
+#
+#   check-program.sh OBJDUMP PROGRAM VERSION
+set -euo pipefail
+objdump=$1 program=$2 version=$3
+
+fail() {
+  echo "FAIL: $program: $*" >&2
+  exit 1
+}
+
+header=$("$objdump" -p "$program")
+grep -qP '^MajorSubsystemVersion\t6$' <<<"$header" || fail "subsystem major version is not 6"
+grep -qP '^MinorSubsystemVersion\t1$' <<<"$header" || fail "subsystem minor version is not 1"
+grep -qP '^Subsystem\t\t00000002\t\(Windows GUI\)$' <<<"$header" || fail "not a Windows GUI program"
+
+# The libraries: those of Windows itself (no runtime DLL beside the program,
+# no api-ms-win-* set of later systems).
+allowed='^(advapi32|comctl32|gdi32|kernel32|msvcrt|ole32|oleaut32|shell32|user32|version)\.dll$'
+dlls=$(sed -n 's/^\tDLL Name: //p' <<<"$header")
+[ -n "$dlls" ] || fail "no import table read"
+while read -r dll; do
+  grep -qiE "$allowed" <<<"$dll" || fail "imports $dll, not a Windows 7 system library"
+done <<<"$dlls"
+
+# The calls: none that Windows 7 lacks (Windows 8 and later; the search-path
+# calls need update KB2533623 and are only ever looked up at run time).
+calls=$(awk '/^\tDLL Name:/ { inside = 1; next }
+             inside && /^\t[0-9a-f]+\t +[0-9]+ +[A-Za-z_]/ { print $3 }' <<<"$header")
+[ -n "$calls" ] || fail "no imported calls read"
+later='^(AddDllDirectory|RemoveDllDirectory|SetDefaultDllDirectories|GetSystemTimePreciseAsFileTime|CreateFile2|WaitOnAddress|WakeByAddressSingle|WakeByAddressAll|GetCurrentThreadStackLimits|SetThreadDescription|GetThreadDescription|GetOverlappedResultEx|PrefetchVirtualMemory|CreateFileMappingFromApp|MapViewOfFileFromApp|VirtualAllocFromApp|GetPackageFamilyName|GetCurrentPackageFullName|GetDpiForWindow|GetDpiForSystem|SetProcessDpiAwarenessContext|SetThreadDpiAwarenessContext|AdjustWindowRectExForDpi|GetSystemMetricsForDpi|EnableNonClientDpiScaling|GetFileInformationByName|DiscardVirtualMemory|OfferVirtualMemory|ReclaimVirtualMemory|SetProcessMitigationPolicy|GetProcessMitigationPolicy|CopyFile2)$'
+if bad=$(grep -E "$later" <<<"$calls"); then
+  fail "imports calls Windows 7 lacks: $(tr '\n' ' ' <<<"$bad")"
+fi
+
+# FileDescription as UTF-16LE in the version block.
+python3 - "$program" <<'EOF' || fail "the version block's FileDescription is not 'Vendral: замена ККМ окна'"
+import sys
+data = open(sys.argv[1], 'rb').read()
+sys.exit(0 if 'Vendral: замена ККМ окна'.encode('utf-16-le') in data else 1)
+EOF
+
+grep -qaF "<assemblyIdentity type=\"win32\" name=\"Vendral\" version=\"$version\"" "$program" ||
+  fail "the manifest's assembly version is not $version"
+
+echo "PASS: $program: subsystem 6.1, $(wc -l <<<"$dlls") system libraries, $(wc -l <<<"$calls") calls of Windows 7, version block and manifest"
