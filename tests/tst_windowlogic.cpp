@@ -90,6 +90,13 @@ QStringList boundToANewRegistrar(const QString& serial)
             "REGISTRATOR 2 Прим07к новый [" + serial + "]"};
 }
 
+// What the user may use, as the recording view logs it: everything; all
+// but Replace; only ККМ № (a database step runs); nothing (a detection runs).
+const QString kIdle = QStringLiteral("enabled: BitBtn1 SpeedButton3 SpeedButton4 Edit2");
+const QString kIdleWithoutReplace = QStringLiteral("enabled: SpeedButton3 SpeedButton4 Edit2");
+const QString kDatabaseStep = QStringLiteral("enabled: Edit2");
+const QString kDetecting = QStringLiteral("enabled: none");
+
 QStringList toQt(const std::vector<std::string>& lines)
 {
     QStringList list;
@@ -148,53 +155,52 @@ void TestWindowLogic::startup_data()
 
     // The steps that every start shares, up to the registrar.
     const QStringList opening = {"centre", "caption 'Vendral 1.0.0.1'"};
-    // The slow steps run in the background, the window busy meanwhile, and
-    // say what they do: each port tried, then the database reached.
-    const QStringList searching = {"busy",
-                                   "ports ttyS0 ttyS1",
-                                   "StaticText2 green",
-                                   "StaticText2 'Поиск ККМ: ttyS0 (1 из 2)…'",
-                                   "StaticText2 green",
-                                   "StaticText2 'Поиск ККМ: ttyS1 (2 из 2)…'"};
+    // The slow steps run in the background, the buttons disabled meanwhile
+    // (and ККМ № read-only during the detection), and say what they do:
+    // each port tried, then the database reached.
+    const QStringList searching = {"ports ttyS0 ttyS1", kDetecting,
+                                   "StaticText2 green", "StaticText2 'Поиск ККМ: ttyS0 (1 из 2)…'",
+                                   "StaticText2 green", "StaticText2 'Поиск ККМ: ttyS1 (2 из 2)…'"};
     const QStringList detected =
         searching +
         QStringList{"port 1", "StaticText2 green", "StaticText2 'Подключено'", "Edit2 '00107777'"};
-    const QStringList connecting = {"StaticText1 green", "StaticText1 'Подключение к БД…'"};
+    const QStringList connecting = {"StaticText1 green", "StaticText1 'Подключение к БД…'",
+                                    kDatabaseStep};
     const QStringList connected =
         connecting + QStringList{"StaticText1 green", "StaticText1 'Подключено'",
                                  "Edit1 '12'",        "Edit4 'OLD-1'",
-                                 "Edit3 '{db}'",      "idle"};
+                                 "Edit3 '{db}'",      kIdle};
     const QStringList notConnected =
-        connecting + QStringList{"BitBtn1 disabled", "StaticText1 red",
-                                 "StaticText1 'Нет подключения'", "Edit3 '{db}'", "idle"};
+        connecting + QStringList{"StaticText1 red", "StaticText1 'Нет подключения'", "Edit3 '{db}'",
+                                 kIdleWithoutReplace};
 
     QTest::newRow("main road") << "" << false
                                << opening + QStringList{"Edit1 '12'"} + detected + connected;
     QTest::newRow("no koravel.ini")
         << "no koravel.ini" << false
         << opening +
-               QStringList{"BitBtn1 disabled", "StaticText3 red",
-                           "StaticText3 'Не удалось получить № окна.'", "Edit1 ''"} +
+               QStringList{"StaticText3 red", "StaticText3 'Не удалось получить № окна.'",
+                           "Edit1 ''"} +
                detected + notConnected;
     QTest::newRow("empty WindowId")
         << "empty WindowId" << false
         << opening +
-               QStringList{"BitBtn1 disabled", "StaticText3 red",
-                           "StaticText3 'Не удалось получить № окна.'", "Edit1 ''"} +
+               QStringList{"StaticText3 red", "StaticText3 'Не удалось получить № окна.'",
+                           "Edit1 ''"} +
                detected + notConnected;
     // Not a whole number: shown as written, and never sent to the server.
     QTest::newRow("WindowId 11.6")
         << "WindowId 11.6" << false
         << opening +
-               QStringList{"BitBtn1 disabled", "StaticText3 red",
-                           "StaticText3 'Не удалось получить № окна.'", "Edit1 '11.6'"} +
+               QStringList{"StaticText3 red", "StaticText3 'Не удалось получить № окна.'",
+                           "Edit1 '11.6'"} +
                detected + notConnected;
     QTest::newRow("no driver") << "no driver" << false
                                << opening +
                                       QStringList{
                                           "Edit1 '12'",
-                                          "busy",
                                           "ports ttyS0 ttyS1",
+                                          kDetecting,
                                           "StaticText2 red",
                                           "StaticText2 'Библиотека libazimuth.so не найдена!'",
                                           "Edit2 ''"} +
@@ -213,12 +219,9 @@ void TestWindowLogic::startup_data()
     QTest::newRow("alias missing")
         << "alias missing" << false
         << opening + QStringList{"Edit1 '12'"} + detected +
-               QStringList{"message: Не найден псевданим BD KoravelDB.",
-                           "BitBtn1 disabled",
-                           "StaticText1 red",
-                           "StaticText1 'Псевдоним koraveldb не найден.'",
-                           "Edit3 ''",
-                           "idle"};
+               QStringList{"message: Не найден псевданим BD KoravelDB.", "StaticText1 red",
+                           "StaticText1 'Псевдоним koraveldb не найден.'", "Edit3 ''",
+                           kIdleWithoutReplace};
     // The error box, the remaining steps skipped, and Replace disabled: there
     // is no database it could bind in.
     QTest::newRow("alias store unreadable")
@@ -226,7 +229,7 @@ void TestWindowLogic::startup_data()
         << opening + QStringList{"Edit1 '12'"} + detected +
                QStringList{"error: An error occurred while attempting to open the database alias "
                            "store {ws}absent.ini (No such file or directory)",
-                           "BitBtn1 disabled", "idle"};
+                           kIdleWithoutReplace};
     QTest::newRow("host program running")
         << "host program running" << true
         << opening + QStringList{"message: Для замены ККМ необходимо закрыть программу Koravel"};
@@ -236,17 +239,14 @@ void TestWindowLogic::startup_data()
                        "используется: приняты настройки по умолчанию. Закройте к нему доступ "
                        "командой «chmod o-rwx {ws}vendral.ini»"} +
                opening + QStringList{"Edit1 '12'",
-                                     "busy",
                                      "ports",
+                                     kDetecting,
                                      "StaticText2 red",
                                      "StaticText2 'Не удалось подключится к ККМ!'",
                                      "Edit2 ''"} +
-               QStringList{"message: Не найден псевданим BD KoravelDB.",
-                           "BitBtn1 disabled",
-                           "StaticText1 red",
-                           "StaticText1 'Псевдоним koraveldb не найден.'",
-                           "Edit3 ''",
-                           "idle"};
+               QStringList{"message: Не найден псевданим BD KoravelDB.", "StaticText1 red",
+                           "StaticText1 'Псевдоним koraveldb не найден.'", "Edit3 ''",
+                           kIdleWithoutReplace};
 }
 
 // Each start, as the whole sequence of what the window is told: the order of
@@ -317,7 +317,7 @@ void TestWindowLogic::typedSerialNumberIsBound()
     const std::size_t before = station.view().log.size();
     station.click(&WindowLogic::BitBtn1Click);
     QCOMPARE(toQt(station.logSince(before)),
-             (QStringList{"busy", "idle", "message: ККМ успешно заменен!", "close"}));
+             (QStringList{kDatabaseStep, "message: ККМ успешно заменен!", "close", kIdle}));
     QCOMPARE(station.logic().state()->kkmSerial, std::string("NEW-7"));
     QCOMPARE(db.snapshot(), boundToANewRegistrar("NEW-7"));
 }
@@ -391,12 +391,13 @@ void TestWindowLogic::failedReplacementIsShownAndChangesNothing()
     station.click(&WindowLogic::BitBtn1Click);
     const QStringList log = toQt(station.logSince(from));
     QCOMPARE(log.size(), 5);
-    QCOMPARE(log.mid(0, 2), (QStringList{"busy", "idle"}));
-    QCOMPARE(log[2], QStringLiteral("StaticText1 red"));
-    QVERIFY2(log[3].startsWith(QStringLiteral("error: ")) &&
-                 log[3].contains(QStringLiteral("window locked")),
-             qPrintable(log[3]));
-    QCOMPARE(log[4], QStringLiteral("StaticText1 'Не удалось сменить ККМ '"));
+    QCOMPARE(log[0], kDatabaseStep);
+    QCOMPARE(log[1], QStringLiteral("StaticText1 red"));
+    QVERIFY2(log[2].startsWith(QStringLiteral("error: ")) &&
+                 log[2].contains(QStringLiteral("window locked")),
+             qPrintable(log[2]));
+    QCOMPARE(log[3], QStringLiteral("StaticText1 'Не удалось сменить ККМ '"));
+    QCOMPARE(log[4], kIdle);
     QVERIFY(station.view().replaceEnabled);
     QCOMPARE(db.snapshot(), before);
 
@@ -414,11 +415,11 @@ void TestWindowLogic::refreshAfterTheDatabaseCameBack()
     station.database();
     const std::size_t from = station.view().log.size();
     station.click(&WindowLogic::SpeedButton3Click);
-    QCOMPARE(
-        toQt(station.logSince(from)),
-        (QStringList{"busy", "StaticText1 green", "StaticText1 'Подключение к БД…'",
-                     "StaticText1 green", "StaticText1 'Подключено'", "Edit1 '12'", "Edit4 'OLD-1'",
-                     "Edit3 '" + QString::fromStdString(station.dbPath) + "'", "idle"}));
+    QCOMPARE(toQt(station.logSince(from)),
+             (QStringList{"StaticText1 green", "StaticText1 'Подключение к БД…'", kDatabaseStep,
+                          "StaticText1 green", "StaticText1 'Подключено'", "Edit1 '12'",
+                          "Edit4 'OLD-1'", "Edit3 '" + QString::fromStdString(station.dbPath) + "'",
+                          kIdleWithoutReplace}));
     QVERIFY(!station.view().replaceEnabled); // a refresh never enables Replace again
 }
 
@@ -434,12 +435,10 @@ void TestWindowLogic::errorEscapingAHandlerIsShown()
     const std::size_t from = station.view().log.size();
     station.click(&WindowLogic::SpeedButton3Click);
     QCOMPARE(toQt(station.logSince(from)),
-             (QStringList{"busy",
-                          "error: An error occurred while attempting to open the database alias "
+             (QStringList{"error: An error occurred while attempting to open the database alias "
                           "store " +
-                              station.ws.path(QStringLiteral("aliases.ini")) +
-                              " (No such file or directory)",
-                          "idle"}));
+                          station.ws.path(QStringLiteral("aliases.ini")) +
+                          " (No such file or directory)"}));
     QVERIFY(!station.view().closed);
 }
 
@@ -466,14 +465,14 @@ void TestWindowLogic::closeDuringAReplacementWaitsForItsOutcome()
 
     const std::size_t from = station.view().log.size();
     station.logic().BitBtn1Click();
-    QVERIFY(station.logic().busy());
+    QVERIFY(station.logic().stepRunning() == BackgroundStep::Kind::Replacement);
     station.logic().BitBtn2Click();
     QVERIFY(!station.view().closed);
 
     other.database.abandon(); // the other connection lets go of the row
     QVERIFY(station.view().settle());
     QCOMPARE(toQt(station.logSince(from)),
-             (QStringList{"busy", "idle", "message: ККМ успешно заменен!", "close"}));
+             (QStringList{kDatabaseStep, "message: ККМ успешно заменен!", "close", kIdle}));
     QCOMPARE(db.snapshot(), boundToANewRegistrar("00107777"));
 }
 
