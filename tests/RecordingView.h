@@ -212,8 +212,10 @@ inline std::unique_ptr<BindingStore> firebirdStore(const Settings& settings)
 // The window's logic over a recording view and the real host database.
 struct LogicUnderTest
 {
-    explicit LogicUnderTest(const Workstation& workstation, std::deque<bool> answers = {})
-        : logic(view, workstation, firebirdStore)
+    explicit LogicUnderTest(const Workstation& workstation, std::deque<bool> answers = {},
+                            const WindowLogic::BindingStoreFactory& makeStore = firebirdStore,
+                            WindowLogic::Options options = WindowLogic::Options())
+        : logic(view, workstation, makeStore, std::move(options))
     {
         view.answers = std::move(answers);
     }

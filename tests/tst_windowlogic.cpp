@@ -8,9 +8,14 @@
 #include "RecordingView.h"
 #include "TestSupport.h"
 #include "app/LoadWorkstation.h"
+#include "app/Texts.h"
 #include "workstation/HostProgramGuard.h"
 
 #include <QTest>
+
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
 
 #include <sys/stat.h>
 
@@ -55,10 +60,14 @@ public:
 
     void removeDriver() { QFile::remove(ws.path(QStringLiteral("libazimuth.so"))); }
 
-    // Runs the start-up sequence.
-    LogicUnderTest& start(bool ends = false)
+    // Runs the start-up sequence, on the real host database unless another
+    // store is given.
+    LogicUnderTest& start(bool ends = false,
+                          const WindowLogic::BindingStoreFactory& makeStore = firebirdStore,
+                          WindowLogic::Options options = WindowLogic::Options())
     {
-        run = std::make_unique<LogicUnderTest>(ws.workstation);
+        run = std::make_unique<LogicUnderTest>(ws.workstation, std::deque<bool>{}, makeStore,
+                                               std::move(options));
         if (run->start() == ends)
             qFatal("the start-up %s", ends ? "went on" : "ended");
         return *run;
@@ -97,6 +106,73 @@ const QString kIdleWithoutReplace = QStringLiteral("enabled: SpeedButton3 SpeedB
 const QString kDatabaseStep = QStringLiteral("enabled: Edit2");
 const QString kDetecting = QStringLiteral("enabled: none");
 
+// A host database whose lookup answers at once (counter 12 bound to OLD-1,
+// and to NOW-9 from the second lookup on) and whose replacement waits, as
+// on a server that stopped answering, until it is cancelled; with
+// `ignoresCancel` even then, until the test lets it go. Shared by the stores
+// the logic makes.
+struct StalledServer
+{
+    bool ignoresCancel = false;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool cancelled = false;
+    bool released = false;
+    int lookups = 0;
+    int stores = 0;
+
+    ~StalledServer() { release(); }
+    void release()
+    {
+        const std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+class StalledStore : public BindingStore
+{
+public:
+    explicit StalledStore(std::shared_ptr<StalledServer> server) : server(std::move(server)) {}
+
+    bool ReadWindowBinding(const std::string&, alldata& data) override
+    {
+        const std::lock_guard lock(server->mutex);
+        data.windowKnown = true;
+        data.boundSerial = ++server->lookups == 1 ? "OLD-1" : "NOW-9";
+        return true;
+    }
+    Outcome ReplaceRegistrar(const std::string&, alldata&) override
+    {
+        std::unique_lock lock(server->mutex);
+        server->changed.wait(lock, [this] {
+            return server->released || (server->cancelled && !server->ignoresCancel);
+        });
+        return {false, "connection lost"};
+    }
+    void cancel() override
+    {
+        const std::lock_guard lock(server->mutex);
+        server->cancelled = true;
+        server->changed.notify_all();
+    }
+
+private:
+    std::shared_ptr<StalledServer> server;
+};
+
+// Starts threads as the logic does, but the `failing`-th one (counted from
+// 1) cannot be started.
+BackgroundStep::ThreadStarter failingThreadStarter(int failing)
+{
+    return [failing, started = std::make_shared<int>(0)](std::function<void()> body) {
+        if (++*started == failing)
+            throw std::system_error(EAGAIN, std::generic_category());
+        BackgroundStep::startThread(std::move(body));
+    };
+}
+
 QStringList toQt(const std::vector<std::string>& lines)
 {
     QStringList list;
@@ -126,6 +202,10 @@ private slots:
     void errorEscapingAHandlerIsShown();
     void closeButton();
     void closeDuringAReplacementWaitsForItsOutcome();
+    void replacementThatNeverReports_data();
+    void replacementThatNeverReports();
+    void stepWhoseThreadCannotStart_data();
+    void stepWhoseThreadCannotStart();
 
 private:
     QString newDatabasePath();
@@ -474,6 +554,133 @@ void TestWindowLogic::closeDuringAReplacementWaitsForItsOutcome()
     QCOMPARE(toQt(station.logSince(from)),
              (QStringList{kDatabaseStep, "message: ККМ успешно заменен!", "close", kIdle}));
     QCOMPARE(db.snapshot(), boundToANewRegistrar("00107777"));
+}
+
+void TestWindowLogic::replacementThatNeverReports_data()
+{
+    QTest::addColumn<bool>("ignoresCancel");
+    QTest::addColumn<QString>("meanwhile"); // "", "close" or "stop"
+    QTest::addColumn<QStringList>("log");
+
+    const QString unknown = QString::fromUtf8(Texts::kReplacementOutcomeUnknown.data(),
+                                              int(Texts::kReplacementOutcomeUnknown.size()));
+    const QStringList shown = {kDatabaseStep, "StaticText1 red", "error: " + unknown,
+                               "StaticText1 'Не удалось сменить ККМ '"};
+    // The binding read again (the buttons still waiting): Тек. № ККМ shows
+    // what the database holds now.
+    const QStringList readAgain = {"StaticText1 green", "StaticText1 'Подключение к БД…'",
+                                   "StaticText1 green", "StaticText1 'Подключено'",
+                                   "Edit1 '12'",        "Edit4 'NOW-9'",
+                                   "Edit3 '{db}'",      kIdle};
+    QTest::newRow("the cancel ends the call") << false << "" << shown + readAgain;
+    QTest::newRow("the call does not return even then") << true << "" << shown + readAgain;
+    QTest::newRow("Close meanwhile") << false << "close" << shown + QStringList{"close", kIdle};
+    QTest::newRow("Close meanwhile, the call does not return")
+        << true << "close" << shown + QStringList{"close", kIdle};
+    // Nobody may be there to answer a box.
+    QTest::newRow("stop signal meanwhile")
+        << false << "stop" << QStringList{kDatabaseStep, "close", kIdle};
+}
+
+// A replacement whose database stops answering after the attach: cancelled
+// at its bound, its outcome said to be unknown, the binding read again; a
+// close asked for meanwhile is carried out then, and never later.
+void TestWindowLogic::replacementThatNeverReports()
+{
+    QFETCH(bool, ignoresCancel);
+    QFETCH(QString, meanwhile);
+    QFETCH(QStringList, log);
+
+    Station station(newDatabasePath());
+    auto server = std::make_shared<StalledServer>();
+    server->ignoresCancel = ignoresCancel;
+    WindowLogic::Options options;
+    options.replacementBound = std::chrono::milliseconds(300);
+    options.giveUp = std::chrono::milliseconds(300);
+    station.start(
+        false,
+        [server](const Settings&) {
+            ++server->stores;
+            return std::make_unique<StalledStore>(server);
+        },
+        options);
+
+    const std::size_t from = station.view().log.size();
+    QElapsedTimer timer;
+    timer.start();
+    station.logic().BitBtn1Click();
+    if (meanwhile == "close")
+        QCOMPARE(station.logic().requestClose(), WindowLogic::CloseAnswer::Wait);
+    if (meanwhile == "stop")
+        QCOMPARE(station.logic().requestStop(), WindowLogic::CloseAnswer::Wait);
+    QVERIFY(station.view().settle(std::chrono::seconds(10)));
+    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+
+    for (QString& line : log)
+        line.replace(QStringLiteral("{db}"), QString::fromStdString(station.dbPath));
+    QCOMPARE(toQt(station.logSince(from)), log);
+    QCOMPARE(station.logic().stepRunning(), BackgroundStep::Kind::None);
+    // A store still held by a call that never returned is used no more.
+    QCOMPARE(server->stores, ignoresCancel ? 2 : 1);
+    QCOMPARE(station.logic().requestClose(), WindowLogic::CloseAnswer::Close);
+}
+
+void TestWindowLogic::stepWhoseThreadCannotStart_data()
+{
+    QTest::addColumn<int>("failing"); // which thread, counted from the start
+    QTest::addColumn<bool>("replace");
+    QTest::addColumn<QStringList>("log");
+
+    const QString error =
+        "error: Не удалось запустить операцию в фоне (" +
+        QString::fromStdString(std::system_error(EAGAIN, std::generic_category()).what()) + ")";
+    const QStringList replaceFailed = {"StaticText1 red", error,
+                                       "StaticText1 'Не удалось сменить ККМ '"};
+    // The start-up goes on with the database.
+    QTest::newRow("the start-up's detection") << 1 << false
+                                              << QStringList{"centre",
+                                                             "caption 'Vendral 1.0.0.1'",
+                                                             "Edit1 '12'",
+                                                             "ports ttyS0 ttyS1",
+                                                             error,
+                                                             "Edit2 ''",
+                                                             "StaticText1 green",
+                                                             "StaticText1 'Подключение к БД…'",
+                                                             kDatabaseStep,
+                                                             "StaticText1 green",
+                                                             "StaticText1 'Подключено'",
+                                                             "Edit1 '12'",
+                                                             "Edit4 'OLD-1'",
+                                                             "Edit3 '{db}'",
+                                                             kIdle};
+    // The replacement's watchdog, then its work: nothing was written, and
+    // the window can be closed.
+    QTest::newRow("the replacement's watchdog") << 3 << true << replaceFailed;
+    QTest::newRow("the replacement's work") << 4 << true << replaceFailed;
+}
+
+void TestWindowLogic::stepWhoseThreadCannotStart()
+{
+    QFETCH(int, failing);
+    QFETCH(bool, replace);
+    QFETCH(QStringList, log);
+
+    Station station(newDatabasePath());
+    TestDatabase& db = station.database();
+    const QStringList before = db.snapshot();
+    WindowLogic::Options options;
+    options.startThread = failingThreadStarter(failing);
+    station.start(false, firebirdStore, options);
+    const std::size_t from = replace ? station.view().log.size() : 0;
+    if (replace)
+        station.click(&WindowLogic::BitBtn1Click);
+
+    for (QString& line : log)
+        line.replace(QStringLiteral("{db}"), QString::fromStdString(station.dbPath));
+    QCOMPARE(toQt(station.logSince(from)), log);
+    QCOMPARE(station.logic().stepRunning(), BackgroundStep::Kind::None);
+    QCOMPARE(station.logic().requestClose(), WindowLogic::CloseAnswer::Close);
+    QCOMPARE(db.snapshot(), before);
 }
 
 QTEST_MAIN(TestWindowLogic)

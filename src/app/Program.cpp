@@ -53,8 +53,10 @@ bool closeAsked(WindowLogic* logic)
 
 void stopRequested()
 {
-    if (closeAsked(running.logic) && running.window)
-        running.window->close();
+    // Nothing is pending unless a replacement runs: the process ends now,
+    // whatever box is open.
+    if (!running.logic || running.logic->requestStop() != WindowLogic::CloseAnswer::Wait)
+        endProcessNow(running.stopStatus);
 }
 
 int runProgram(const Toolkit& toolkit, const WindowLogic::BindingStoreFactory& makeStore)

@@ -13,16 +13,20 @@
 // window, run the event loop, and end.
 //
 // How the program ends:
-// - Close (the button, the close box, a stop signal) once the start-up
-//   sequence has finished and no replacement runs: the window closes and the
-//   event loop ends. A detection or a lookup still running is not waited
-//   for: its call cannot be interrupted, so the process ends without
-//   unloading the libraries under it (endProcessNow).
-// - During a replacement: the window closes once the outcome has been shown;
-//   the replacement's bound makes that come within about 15 s.
-// - Before the start-up sequence has finished (its boxes: the settings
-//   problem, the shortcut question, the database client missing): the
-//   process ends at once, and nothing of the start-up after the box is done.
+// - Close (the button, the close box) once the start-up sequence has
+//   finished and no replacement runs: the window closes and the event loop
+//   ends. A detection or a lookup still running is not waited for: its call
+//   cannot be interrupted, so the process ends without unloading the
+//   libraries under it (endProcessNow).
+// - Close during a replacement: the window closes once the outcome has been
+//   shown; the replacement's bound makes that come within about 15 s.
+// - The close box before the start-up sequence has finished (one of its
+//   boxes open: the settings problem, the shortcut question): the process
+//   ends at once, and nothing of the start-up after the box is done.
+// - A stop signal (SIGTERM, SIGINT): the process ends at once, whatever box
+//   is open, the database client missing box included; during a
+//   replacement, once its outcome is known (within the same bound), without
+//   a box.
 
 // The main window as the entry uses it.
 class ProgramWindow : public MainView
@@ -54,8 +58,7 @@ int runProgram(const Toolkit& toolkit, const WindowLogic::BindingStoreFactory& m
 // has not finished starting, the process ends here and now.
 bool closeAsked(WindowLogic* logic);
 
-// A stop signal (SIGTERM, SIGINT): for the program that runs, what
-// closeAsked() says; the window closes when it may.
+// A stop signal (SIGTERM, SIGINT), for the program that runs.
 void stopRequested();
 
 // Ends the process now, with `status`, without unloading anything a step's

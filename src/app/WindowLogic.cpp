@@ -201,6 +201,14 @@ WindowLogic::CloseAnswer WindowLogic::requestClose()
     return CloseAnswer::Wait;
 }
 
+WindowLogic::CloseAnswer WindowLogic::requestStop()
+{
+    if (step.running() != BackgroundStep::Kind::Replacement)
+        return CloseAnswer::EndAtOnce;
+    stopRequested = closeRequested = true;
+    return CloseAnswer::Wait;
+}
+
 void WindowLogic::replace()
 {
     // The serial number bound is the one ККМ № shows now, whether detected or
@@ -237,6 +245,10 @@ void WindowLogic::replace()
 
 void WindowLogic::showReplacement(const BindingStore::Outcome& outcome)
 {
+    if (stopRequested) {
+        view.close();
+        return;
+    }
     if (outcome.ok) {
         view.showMessage(text(Texts::kReplaced));
         view.close();
@@ -260,6 +272,10 @@ void WindowLogic::replacementTimedOut(bool stuck)
         } catch (...) {
             view.showError(messageOf(std::current_exception()));
         }
+    }
+    if (stopRequested) {
+        view.close();
+        return;
     }
     view.setPanelColour(Panel::StaticText1, Colour::Red);
     view.showError(text(Texts::kReplacementOutcomeUnknown));

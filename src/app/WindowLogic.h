@@ -79,6 +79,10 @@ public:
                    // of the start-up after it done
     };
     CloseAnswer requestClose();
+    // A stop signal: EndAtOnce unless a replacement runs; then Wait, and
+    // once its outcome is known the window closes without a box (nobody may
+    // be there to answer one).
+    CloseAnswer requestStop();
 
     // The step running in the background, if any.
     BackgroundStep::Kind stepRunning() const { return step.running(); }
@@ -131,5 +135,6 @@ private:
     bool replaceDisabled = false;
     bool startingUp = false;
     bool closeRequested = false;
+    bool stopRequested = false;
     BackgroundStep step; // last: it goes first, and nothing of a step arrives after
 };
