@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 class RecordingView : public MainView
@@ -30,7 +31,8 @@ public:
     std::deque<bool> answers;
 
     // Every call in order, for example "StaticText1 red",
-    // "StaticText1 'Нет подключения'", "BitBtn1 disabled", "message: …".
+    // "StaticText1 'Нет подключения'", "enabled: SpeedButton3 SpeedButton4
+    // Edit2" (the controls the user may use; "enabled: none"), "message: …".
     std::vector<std::string> log;
 
     // What the window shows now.
@@ -39,9 +41,12 @@ public:
     std::map<Edit, std::string> edits;
     std::vector<std::string> ports{"Com1"};
     int selectedPort = 0;
-    bool replaceEnabled = true;
-    bool busy = false;
+    Controls controls;
+    bool replaceEnabled = true; // controls.BitBtn1
     bool closed = false;
+
+    // A step runs in the background: the refresh buttons wait for it.
+    bool busy() const { return !controls.SpeedButton3; }
 
     // The boxes shown, as "kind: text".
     std::vector<std::string> boxes() const
@@ -62,7 +67,7 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + limit;
         std::unique_lock lock(mutex);
         for (;;) {
-            if (posted.empty() && !busy)
+            if (posted.empty() && !busy())
                 return true;
             if (!arrived.wait_until(lock, deadline, [this] { return !posted.empty(); }))
                 return false;
@@ -142,15 +147,17 @@ public:
         selectedPort = index;
         log.push_back("port " + std::to_string(index));
     }
-    void disableReplace() override
+    void setControlsEnabled(const Controls& c) override
     {
-        replaceEnabled = false;
-        log.push_back("BitBtn1 disabled");
-    }
-    void setBusy(bool b) override
-    {
-        busy = b;
-        log.push_back(b ? "busy" : "idle");
+        controls = c;
+        replaceEnabled = c.BitBtn1;
+        std::string line = "enabled:";
+        for (const auto& [enabled, name] :
+             {std::pair{c.BitBtn1, "BitBtn1"}, std::pair{c.SpeedButton3, "SpeedButton3"},
+              std::pair{c.SpeedButton4, "SpeedButton4"}, std::pair{c.Edit2, "Edit2"}})
+            if (enabled)
+                line += std::string(" ") + name;
+        log.push_back(line == "enabled:" ? "enabled: none" : line);
     }
     void close() override
     {
@@ -205,8 +212,10 @@ inline std::unique_ptr<BindingStore> firebirdStore(const Settings& settings)
 // The window's logic over a recording view and the real host database.
 struct LogicUnderTest
 {
-    explicit LogicUnderTest(const Workstation& workstation, std::deque<bool> answers = {})
-        : logic(view, workstation, firebirdStore)
+    explicit LogicUnderTest(const Workstation& workstation, std::deque<bool> answers = {},
+                            const WindowLogic::BindingStoreFactory& makeStore = firebirdStore,
+                            WindowLogic::Options options = WindowLogic::Options())
+        : logic(view, workstation, makeStore, std::move(options))
     {
         view.answers = std::move(answers);
     }

@@ -129,6 +129,7 @@ private slots:
     void window();
     void tabOrder();
     void readOnlyEdits();
+    void controlsAsTheLogicSays();
     void edit4Hint();
     void statusTextsFit_data();
     void statusTextsFit();
@@ -315,6 +316,42 @@ void TestMainWindow::readOnlyEdits()
     auto* typed = control<QLineEdit>(form, "Edit2");
     QTest::keyClicks(typed, QStringLiteral("0012345"));
     QCOMPARE(typed->text(), QStringLiteral("0012345"));
+}
+
+// What the user may use is the logic's word alone: during a detection
+// nothing but Close, and ККМ № takes no typing (its text stays selectable).
+void TestMainWindow::controlsAsTheLogicSays()
+{
+    TempWorkstation ws;
+    TForm1 form;
+    auto* edit2 = control<QLineEdit>(form, "Edit2");
+    edit2->setText(QStringLiteral("00107777"));
+    const QStringList buttons = {"BitBtn1", "SpeedButton3", "SpeedButton4"};
+
+    MainView::Controls detecting;
+    detecting.BitBtn1 = detecting.SpeedButton3 = detecting.SpeedButton4 = detecting.Edit2 = false;
+    form.setControlsEnabled(detecting);
+    for (const QString& name : buttons)
+        QVERIFY2(!control(form, qPrintable(name))->isEnabled(), qPrintable(name));
+    QVERIFY(control(form, "BitBtn2")->isEnabled());
+    QTest::keyClicks(edit2, QStringLiteral("99"));
+    QCOMPARE(edit2->text(), QStringLiteral("00107777"));
+    QTest::keyClick(edit2, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(edit2->selectedText(), QStringLiteral("00107777"));
+
+    MainView::Controls idleWithoutReplace;
+    idleWithoutReplace.BitBtn1 = false;
+    form.setControlsEnabled(idleWithoutReplace);
+    QVERIFY(!control(form, "BitBtn1")->isEnabled());
+    QVERIFY(control(form, "SpeedButton3")->isEnabled());
+    QVERIFY(control(form, "SpeedButton4")->isEnabled());
+    edit2->clear();
+    QTest::keyClicks(edit2, QStringLiteral("99"));
+    QCOMPARE(edit2->text(), QStringLiteral("99"));
+
+    form.setControlsEnabled(MainView::Controls());
+    for (const QString& name : buttons)
+        QVERIFY2(control(form, qPrintable(name))->isEnabled(), qPrintable(name));
 }
 
 void TestMainWindow::edit4Hint()

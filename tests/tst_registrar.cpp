@@ -1,6 +1,8 @@
 #include "RecordingView.h"
 #include "TestSupport.h"
 
+#include "hostdb/ClientLibrary.h"
+
 #include <QDir>
 #include <QTest>
 
@@ -174,6 +176,19 @@ void TestRegistrar::detection_data()
         << "Подключено"
         << "77"
         << "ttyUSB0" << allTried + QStringList{"GetSerialNum() = 0", "GetFldStr(5, buffer) = own"};
+    QTest::newRow("GetFldStr returns a long text of its own")
+        << simulator << "Port=ttyUSB0\nGetFldStrReturns=own\nSerial=" + QByteArray(150, '7')
+        << three << "Подключено" << QString(110, QLatin1Char('7')) << "ttyUSB0"
+        << allTried + QStringList{"GetSerialNum() = 0", "GetFldStr(5, buffer) = own"};
+    // No serial number to bind: the call failed.
+    QTest::newRow("GetFldStr returns an empty text of its own")
+        << simulator << QByteArray("Port=ttyUSB0\nSerial=\nGetFldStrReturns=own") << three
+        << getFldStrFailed << ""
+        << "ttyUSB0" << allTried + QStringList{"GetSerialNum() = 0", "GetFldStr(5, buffer) = own"};
+    QTest::newRow("GetFldStr fills the buffer with blanks")
+        << simulator << QByteArray("Port=ttyUSB0\nSerial=\"   \"") << three << getFldStrFailed << ""
+        << "ttyUSB0"
+        << allTried + QStringList{"GetSerialNum() = 0", "GetFldStr(5, buffer) = buffer"};
     QTest::newRow("GetFldStr returns null")
         << simulator << QByteArray("Port=ttyUSB0\nSerial=77\nGetFldStrReturns=null") << three
         << getFldStrFailed << ""
@@ -326,6 +341,13 @@ void TestRegistrar::systemSearchSkipsCurrentDirectory()
     // The simulator in the build directory has no settings: no port answers.
     QCOMPARE(withoutDriver.status(), simulatorOnPath ? kNoAnswer : kNotFound);
     QVERIFY(elsewhere.calls().isEmpty());
+
+    // The database client library is looked up the same way: a file of its
+    // name in the current directory is never loaded.
+    QVERIFY(QFile::copy(QStringLiteral(SIMULATOR_LIBRARY),
+                        elsewhere.temp.path(QString::fromLatin1(kClientLibraryName))));
+    const ClientLibrary client(kClientLibraryName);
+    QVERIFY(!client.entryPoint("OpenDLL"));
 }
 
 QTEST_MAIN(TestRegistrar)

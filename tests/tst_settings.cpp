@@ -5,7 +5,9 @@
 
 #include "RecordingView.h"
 #include "app/LoadWorkstation.h"
+#include "workstation/Files.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -63,6 +65,8 @@ private slots:
     void othersMayAccess_data();
     void othersMayAccess();
     void unreadableFile();
+    void accessFixCommandWorksInAShell_data();
+    void accessFixCommandWorksInAShell();
 };
 
 void TestSettings::read_data()
@@ -227,6 +231,37 @@ void TestSettings::unreadableFile()
     QCOMPARE(w.settings.kkmPassword, std::string());
     QCOMPARE(w.settings.aliasFile, std::string("/etc/koravel/aliases.ini"));
     QVERIFY(!w.settings.serialPorts);
+}
+
+void TestSettings::accessFixCommandWorksInAShell_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("plain") << "koravel";
+    QTest::newRow("blank") << "Koravel Kassa";
+    QTest::newRow("quote and dollar") << "it's $HOME";
+    QTest::newRow("Cyrillic and semicolon") << "Касса;1";
+}
+
+// The fix the settings box names, run as the technician would paste it.
+void TestSettings::accessFixCommandWorksInAShell()
+{
+    QFETCH(QString, folder);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(folder));
+    const QString file = dir.filePath(folder + "/vendral.ini");
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    QVERIFY(::chmod(QFile::encodeName(file), 0666) == 0);
+
+    const std::string command = accessFixCommand(QFile::encodeName(file).toStdString());
+    QCOMPARE(QProcess::execute(QStringLiteral("sh"),
+                               {QStringLiteral("-c"), QString::fromStdString(command)}),
+             0);
+    struct stat st
+    {};
+    QVERIFY(::stat(QFile::encodeName(file), &st) == 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0660));
 }
 
 QTEST_MAIN(TestSettings)

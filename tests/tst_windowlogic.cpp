@@ -8,9 +8,14 @@
 #include "RecordingView.h"
 #include "TestSupport.h"
 #include "app/LoadWorkstation.h"
+#include "app/Texts.h"
 #include "workstation/HostProgramGuard.h"
 
 #include <QTest>
+
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
 
 #include <sys/stat.h>
 
@@ -55,10 +60,14 @@ public:
 
     void removeDriver() { QFile::remove(ws.path(QStringLiteral("libazimuth.so"))); }
 
-    // Runs the start-up sequence.
-    LogicUnderTest& start(bool ends = false)
+    // Runs the start-up sequence, on the real host database unless another
+    // store is given.
+    LogicUnderTest& start(bool ends = false,
+                          const WindowLogic::BindingStoreFactory& makeStore = firebirdStore,
+                          WindowLogic::Options options = WindowLogic::Options())
     {
-        run = std::make_unique<LogicUnderTest>(ws.workstation);
+        run = std::make_unique<LogicUnderTest>(ws.workstation, std::deque<bool>{}, makeStore,
+                                               std::move(options));
         if (run->start() == ends)
             qFatal("the start-up %s", ends ? "went on" : "ended");
         return *run;
@@ -90,6 +99,80 @@ QStringList boundToANewRegistrar(const QString& serial)
             "REGISTRATOR 2 Прим07к новый [" + serial + "]"};
 }
 
+// What the user may use, as the recording view logs it: everything; all
+// but Replace; only ККМ № (a database step runs); nothing (a detection runs).
+const QString kIdle = QStringLiteral("enabled: BitBtn1 SpeedButton3 SpeedButton4 Edit2");
+const QString kIdleWithoutReplace = QStringLiteral("enabled: SpeedButton3 SpeedButton4 Edit2");
+const QString kDatabaseStep = QStringLiteral("enabled: Edit2");
+const QString kDetecting = QStringLiteral("enabled: none");
+
+// A host database whose lookup answers at once (counter 12 bound to OLD-1,
+// and to NOW-9 from the second lookup on) and whose replacement waits, as
+// on a server that stopped answering, until it is cancelled; with
+// `ignoresCancel` even then, until the test lets it go. Shared by the stores
+// the logic makes.
+struct StalledServer
+{
+    bool ignoresCancel = false;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool cancelled = false;
+    bool released = false;
+    int lookups = 0;
+    int stores = 0;
+
+    ~StalledServer() { release(); }
+    void release()
+    {
+        const std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+class StalledStore : public BindingStore
+{
+public:
+    explicit StalledStore(std::shared_ptr<StalledServer> server) : server(std::move(server)) {}
+
+    bool ReadWindowBinding(const std::string&, alldata& data) override
+    {
+        const std::lock_guard lock(server->mutex);
+        data.windowKnown = true;
+        data.boundSerial = ++server->lookups == 1 ? "OLD-1" : "NOW-9";
+        return true;
+    }
+    Outcome ReplaceRegistrar(const std::string&, alldata&) override
+    {
+        std::unique_lock lock(server->mutex);
+        server->changed.wait(lock, [this] {
+            return server->released || (server->cancelled && !server->ignoresCancel);
+        });
+        return {false, "connection lost"};
+    }
+    void cancel() override
+    {
+        const std::lock_guard lock(server->mutex);
+        server->cancelled = true;
+        server->changed.notify_all();
+    }
+
+private:
+    std::shared_ptr<StalledServer> server;
+};
+
+// Starts threads as the logic does, but the `failing`-th one (counted from
+// 1) cannot be started.
+BackgroundStep::ThreadStarter failingThreadStarter(int failing)
+{
+    return [failing, started = std::make_shared<int>(0)](std::function<void()> body) {
+        if (++*started == failing)
+            throw std::system_error(EAGAIN, std::generic_category());
+        BackgroundStep::startThread(std::move(body));
+    };
+}
+
 QStringList toQt(const std::vector<std::string>& lines)
 {
     QStringList list;
@@ -119,6 +202,10 @@ private slots:
     void errorEscapingAHandlerIsShown();
     void closeButton();
     void closeDuringAReplacementWaitsForItsOutcome();
+    void replacementThatNeverReports_data();
+    void replacementThatNeverReports();
+    void stepWhoseThreadCannotStart_data();
+    void stepWhoseThreadCannotStart();
 
 private:
     QString newDatabasePath();
@@ -148,53 +235,52 @@ void TestWindowLogic::startup_data()
 
     // The steps that every start shares, up to the registrar.
     const QStringList opening = {"centre", "caption 'Vendral 1.0.0.1'"};
-    // The slow steps run in the background, the window busy meanwhile, and
-    // say what they do: each port tried, then the database reached.
-    const QStringList searching = {"busy",
-                                   "ports ttyS0 ttyS1",
-                                   "StaticText2 green",
-                                   "StaticText2 'Поиск ККМ: ttyS0 (1 из 2)…'",
-                                   "StaticText2 green",
-                                   "StaticText2 'Поиск ККМ: ttyS1 (2 из 2)…'"};
+    // The slow steps run in the background, the buttons disabled meanwhile
+    // (and ККМ № read-only during the detection), and say what they do:
+    // each port tried, then the database reached.
+    const QStringList searching = {"ports ttyS0 ttyS1", kDetecting,
+                                   "StaticText2 green", "StaticText2 'Поиск ККМ: ttyS0 (1 из 2)…'",
+                                   "StaticText2 green", "StaticText2 'Поиск ККМ: ttyS1 (2 из 2)…'"};
     const QStringList detected =
         searching +
         QStringList{"port 1", "StaticText2 green", "StaticText2 'Подключено'", "Edit2 '00107777'"};
-    const QStringList connecting = {"StaticText1 green", "StaticText1 'Подключение к БД…'"};
+    const QStringList connecting = {"StaticText1 green", "StaticText1 'Подключение к БД…'",
+                                    kDatabaseStep};
     const QStringList connected =
         connecting + QStringList{"StaticText1 green", "StaticText1 'Подключено'",
                                  "Edit1 '12'",        "Edit4 'OLD-1'",
-                                 "Edit3 '{db}'",      "idle"};
+                                 "Edit3 '{db}'",      kIdle};
     const QStringList notConnected =
-        connecting + QStringList{"BitBtn1 disabled", "StaticText1 red",
-                                 "StaticText1 'Нет подключения'", "Edit3 '{db}'", "idle"};
+        connecting + QStringList{"StaticText1 red", "StaticText1 'Нет подключения'", "Edit3 '{db}'",
+                                 kIdleWithoutReplace};
 
     QTest::newRow("main road") << "" << false
                                << opening + QStringList{"Edit1 '12'"} + detected + connected;
     QTest::newRow("no koravel.ini")
         << "no koravel.ini" << false
         << opening +
-               QStringList{"BitBtn1 disabled", "StaticText3 red",
-                           "StaticText3 'Не удалось получить № окна.'", "Edit1 ''"} +
+               QStringList{"StaticText3 red", "StaticText3 'Не удалось получить № окна.'",
+                           "Edit1 ''"} +
                detected + notConnected;
     QTest::newRow("empty WindowId")
         << "empty WindowId" << false
         << opening +
-               QStringList{"BitBtn1 disabled", "StaticText3 red",
-                           "StaticText3 'Не удалось получить № окна.'", "Edit1 ''"} +
+               QStringList{"StaticText3 red", "StaticText3 'Не удалось получить № окна.'",
+                           "Edit1 ''"} +
                detected + notConnected;
     // Not a whole number: shown as written, and never sent to the server.
     QTest::newRow("WindowId 11.6")
         << "WindowId 11.6" << false
         << opening +
-               QStringList{"BitBtn1 disabled", "StaticText3 red",
-                           "StaticText3 'Не удалось получить № окна.'", "Edit1 '11.6'"} +
+               QStringList{"StaticText3 red", "StaticText3 'Не удалось получить № окна.'",
+                           "Edit1 '11.6'"} +
                detected + notConnected;
     QTest::newRow("no driver") << "no driver" << false
                                << opening +
                                       QStringList{
                                           "Edit1 '12'",
-                                          "busy",
                                           "ports ttyS0 ttyS1",
+                                          kDetecting,
                                           "StaticText2 red",
                                           "StaticText2 'Библиотека libazimuth.so не найдена!'",
                                           "Edit2 ''"} +
@@ -213,12 +299,9 @@ void TestWindowLogic::startup_data()
     QTest::newRow("alias missing")
         << "alias missing" << false
         << opening + QStringList{"Edit1 '12'"} + detected +
-               QStringList{"message: Не найден псевданим BD KoravelDB.",
-                           "BitBtn1 disabled",
-                           "StaticText1 red",
-                           "StaticText1 'Псевдоним koraveldb не найден.'",
-                           "Edit3 ''",
-                           "idle"};
+               QStringList{"message: Не найден псевданим BD KoravelDB.", "StaticText1 red",
+                           "StaticText1 'Псевдоним koraveldb не найден.'", "Edit3 ''",
+                           kIdleWithoutReplace};
     // The error box, the remaining steps skipped, and Replace disabled: there
     // is no database it could bind in.
     QTest::newRow("alias store unreadable")
@@ -226,7 +309,7 @@ void TestWindowLogic::startup_data()
         << opening + QStringList{"Edit1 '12'"} + detected +
                QStringList{"error: An error occurred while attempting to open the database alias "
                            "store {ws}absent.ini (No such file or directory)",
-                           "BitBtn1 disabled", "idle"};
+                           kIdleWithoutReplace};
     QTest::newRow("host program running")
         << "host program running" << true
         << opening + QStringList{"message: Для замены ККМ необходимо закрыть программу Koravel"};
@@ -236,17 +319,14 @@ void TestWindowLogic::startup_data()
                        "используется: приняты настройки по умолчанию. Закройте к нему доступ "
                        "командой:\nchmod o-rwx {ws}vendral.ini"} +
                opening + QStringList{"Edit1 '12'",
-                                     "busy",
                                      "ports",
+                                     kDetecting,
                                      "StaticText2 red",
                                      "StaticText2 'Не удалось подключится к ККМ!'",
                                      "Edit2 ''"} +
-               QStringList{"message: Не найден псевданим BD KoravelDB.",
-                           "BitBtn1 disabled",
-                           "StaticText1 red",
-                           "StaticText1 'Псевдоним koraveldb не найден.'",
-                           "Edit3 ''",
-                           "idle"};
+               QStringList{"message: Не найден псевданим BD KoravelDB.", "StaticText1 red",
+                           "StaticText1 'Псевдоним koraveldb не найден.'", "Edit3 ''",
+                           kIdleWithoutReplace};
 }
 
 // Each start, as the whole sequence of what the window is told: the order of
@@ -317,7 +397,7 @@ void TestWindowLogic::typedSerialNumberIsBound()
     const std::size_t before = station.view().log.size();
     station.click(&WindowLogic::BitBtn1Click);
     QCOMPARE(toQt(station.logSince(before)),
-             (QStringList{"busy", "idle", "message: ККМ успешно заменен!", "close"}));
+             (QStringList{kDatabaseStep, "message: ККМ успешно заменен!", "close", kIdle}));
     QCOMPARE(station.logic().state()->kkmSerial, std::string("NEW-7"));
     QCOMPARE(db.snapshot(), boundToANewRegistrar("NEW-7"));
 }
@@ -391,12 +471,13 @@ void TestWindowLogic::failedReplacementIsShownAndChangesNothing()
     station.click(&WindowLogic::BitBtn1Click);
     const QStringList log = toQt(station.logSince(from));
     QCOMPARE(log.size(), 5);
-    QCOMPARE(log.mid(0, 2), (QStringList{"busy", "idle"}));
-    QCOMPARE(log[2], QStringLiteral("StaticText1 red"));
-    QVERIFY2(log[3].startsWith(QStringLiteral("error: ")) &&
-                 log[3].contains(QStringLiteral("window locked")),
-             qPrintable(log[3]));
-    QCOMPARE(log[4], QStringLiteral("StaticText1 'Не удалось сменить ККМ '"));
+    QCOMPARE(log[0], kDatabaseStep);
+    QCOMPARE(log[1], QStringLiteral("StaticText1 red"));
+    QVERIFY2(log[2].startsWith(QStringLiteral("error: ")) &&
+                 log[2].contains(QStringLiteral("window locked")),
+             qPrintable(log[2]));
+    QCOMPARE(log[3], QStringLiteral("StaticText1 'Не удалось сменить ККМ '"));
+    QCOMPARE(log[4], kIdle);
     QVERIFY(station.view().replaceEnabled);
     QCOMPARE(db.snapshot(), before);
 
@@ -414,11 +495,11 @@ void TestWindowLogic::refreshAfterTheDatabaseCameBack()
     station.database();
     const std::size_t from = station.view().log.size();
     station.click(&WindowLogic::SpeedButton3Click);
-    QCOMPARE(
-        toQt(station.logSince(from)),
-        (QStringList{"busy", "StaticText1 green", "StaticText1 'Подключение к БД…'",
-                     "StaticText1 green", "StaticText1 'Подключено'", "Edit1 '12'", "Edit4 'OLD-1'",
-                     "Edit3 '" + QString::fromStdString(station.dbPath) + "'", "idle"}));
+    QCOMPARE(toQt(station.logSince(from)),
+             (QStringList{"StaticText1 green", "StaticText1 'Подключение к БД…'", kDatabaseStep,
+                          "StaticText1 green", "StaticText1 'Подключено'", "Edit1 '12'",
+                          "Edit4 'OLD-1'", "Edit3 '" + QString::fromStdString(station.dbPath) + "'",
+                          kIdleWithoutReplace}));
     QVERIFY(!station.view().replaceEnabled); // a refresh never enables Replace again
 }
 
@@ -434,12 +515,10 @@ void TestWindowLogic::errorEscapingAHandlerIsShown()
     const std::size_t from = station.view().log.size();
     station.click(&WindowLogic::SpeedButton3Click);
     QCOMPARE(toQt(station.logSince(from)),
-             (QStringList{"busy",
-                          "error: An error occurred while attempting to open the database alias "
+             (QStringList{"error: An error occurred while attempting to open the database alias "
                           "store " +
-                              station.ws.path(QStringLiteral("aliases.ini")) +
-                              " (No such file or directory)",
-                          "idle"}));
+                          station.ws.path(QStringLiteral("aliases.ini")) +
+                          " (No such file or directory)"}));
     QVERIFY(!station.view().closed);
 }
 
@@ -466,15 +545,142 @@ void TestWindowLogic::closeDuringAReplacementWaitsForItsOutcome()
 
     const std::size_t from = station.view().log.size();
     station.logic().BitBtn1Click();
-    QVERIFY(station.logic().busy());
+    QVERIFY(station.logic().stepRunning() == BackgroundStep::Kind::Replacement);
     station.logic().BitBtn2Click();
     QVERIFY(!station.view().closed);
 
     other.database.abandon(); // the other connection lets go of the row
     QVERIFY(station.view().settle());
     QCOMPARE(toQt(station.logSince(from)),
-             (QStringList{"busy", "idle", "message: ККМ успешно заменен!", "close"}));
+             (QStringList{kDatabaseStep, "message: ККМ успешно заменен!", "close", kIdle}));
     QCOMPARE(db.snapshot(), boundToANewRegistrar("00107777"));
+}
+
+void TestWindowLogic::replacementThatNeverReports_data()
+{
+    QTest::addColumn<bool>("ignoresCancel");
+    QTest::addColumn<QString>("meanwhile"); // "", "close" or "stop"
+    QTest::addColumn<QStringList>("log");
+
+    const QString unknown = QString::fromUtf8(Texts::kReplacementOutcomeUnknown.data(),
+                                              int(Texts::kReplacementOutcomeUnknown.size()));
+    const QStringList shown = {kDatabaseStep, "StaticText1 red", "error: " + unknown,
+                               "StaticText1 'Не удалось сменить ККМ '"};
+    // The binding read again (the buttons still waiting): Тек. № ККМ shows
+    // what the database holds now.
+    const QStringList readAgain = {"StaticText1 green", "StaticText1 'Подключение к БД…'",
+                                   "StaticText1 green", "StaticText1 'Подключено'",
+                                   "Edit1 '12'",        "Edit4 'NOW-9'",
+                                   "Edit3 '{db}'",      kIdle};
+    QTest::newRow("the cancel ends the call") << false << "" << shown + readAgain;
+    QTest::newRow("the call does not return even then") << true << "" << shown + readAgain;
+    QTest::newRow("Close meanwhile") << false << "close" << shown + QStringList{"close", kIdle};
+    QTest::newRow("Close meanwhile, the call does not return")
+        << true << "close" << shown + QStringList{"close", kIdle};
+    // Nobody may be there to answer a box.
+    QTest::newRow("stop signal meanwhile")
+        << false << "stop" << QStringList{kDatabaseStep, "close", kIdle};
+}
+
+// A replacement whose database stops answering after the attach: cancelled
+// at its bound, its outcome said to be unknown, the binding read again; a
+// close asked for meanwhile is carried out then, and never later.
+void TestWindowLogic::replacementThatNeverReports()
+{
+    QFETCH(bool, ignoresCancel);
+    QFETCH(QString, meanwhile);
+    QFETCH(QStringList, log);
+
+    Station station(newDatabasePath());
+    auto server = std::make_shared<StalledServer>();
+    server->ignoresCancel = ignoresCancel;
+    WindowLogic::Options options;
+    options.replacementBound = std::chrono::milliseconds(300);
+    options.giveUp = std::chrono::milliseconds(300);
+    station.start(
+        false,
+        [server](const Settings&) {
+            ++server->stores;
+            return std::make_unique<StalledStore>(server);
+        },
+        options);
+
+    const std::size_t from = station.view().log.size();
+    QElapsedTimer timer;
+    timer.start();
+    station.logic().BitBtn1Click();
+    if (meanwhile == "close")
+        QCOMPARE(station.logic().requestClose(), WindowLogic::CloseAnswer::Wait);
+    if (meanwhile == "stop")
+        QCOMPARE(station.logic().requestStop(), WindowLogic::CloseAnswer::Wait);
+    QVERIFY(station.view().settle(std::chrono::seconds(10)));
+    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+
+    for (QString& line : log)
+        line.replace(QStringLiteral("{db}"), QString::fromStdString(station.dbPath));
+    QCOMPARE(toQt(station.logSince(from)), log);
+    QCOMPARE(station.logic().stepRunning(), BackgroundStep::Kind::None);
+    // A store still held by a call that never returned is used no more.
+    QCOMPARE(server->stores, ignoresCancel ? 2 : 1);
+    QCOMPARE(station.logic().requestClose(), WindowLogic::CloseAnswer::Close);
+}
+
+void TestWindowLogic::stepWhoseThreadCannotStart_data()
+{
+    QTest::addColumn<int>("failing"); // which thread, counted from the start
+    QTest::addColumn<bool>("replace");
+    QTest::addColumn<QStringList>("log");
+
+    const QString error =
+        "error: Не удалось запустить операцию в фоне (" +
+        QString::fromStdString(std::system_error(EAGAIN, std::generic_category()).what()) + ")";
+    const QStringList replaceFailed = {"StaticText1 red", error,
+                                       "StaticText1 'Не удалось сменить ККМ '"};
+    // The start-up goes on with the database.
+    QTest::newRow("the start-up's detection") << 1 << false
+                                              << QStringList{"centre",
+                                                             "caption 'Vendral 1.0.0.1'",
+                                                             "Edit1 '12'",
+                                                             "ports ttyS0 ttyS1",
+                                                             error,
+                                                             "Edit2 ''",
+                                                             "StaticText1 green",
+                                                             "StaticText1 'Подключение к БД…'",
+                                                             kDatabaseStep,
+                                                             "StaticText1 green",
+                                                             "StaticText1 'Подключено'",
+                                                             "Edit1 '12'",
+                                                             "Edit4 'OLD-1'",
+                                                             "Edit3 '{db}'",
+                                                             kIdle};
+    // The replacement's watchdog, then its work: nothing was written, and
+    // the window can be closed.
+    QTest::newRow("the replacement's watchdog") << 3 << true << replaceFailed;
+    QTest::newRow("the replacement's work") << 4 << true << replaceFailed;
+}
+
+void TestWindowLogic::stepWhoseThreadCannotStart()
+{
+    QFETCH(int, failing);
+    QFETCH(bool, replace);
+    QFETCH(QStringList, log);
+
+    Station station(newDatabasePath());
+    TestDatabase& db = station.database();
+    const QStringList before = db.snapshot();
+    WindowLogic::Options options;
+    options.startThread = failingThreadStarter(failing);
+    station.start(false, firebirdStore, options);
+    const std::size_t from = replace ? station.view().log.size() : 0;
+    if (replace)
+        station.click(&WindowLogic::BitBtn1Click);
+
+    for (QString& line : log)
+        line.replace(QStringLiteral("{db}"), QString::fromStdString(station.dbPath));
+    QCOMPARE(toQt(station.logSince(from)), log);
+    QCOMPARE(station.logic().stepRunning(), BackgroundStep::Kind::None);
+    QCOMPARE(station.logic().requestClose(), WindowLogic::CloseAnswer::Close);
+    QCOMPARE(db.snapshot(), before);
 }
 
 QTEST_MAIN(TestWindowLogic)

@@ -51,12 +51,17 @@ public:
     virtual void setPorts(const std::vector<std::string>& ports) = 0;
     virtual void selectPort(int index) = 0;
 
-    // BitBtn1, for the rest of the run: nothing enables it again.
-    virtual void disableReplace() = 0;
-
-    // While a slow step runs, Replace and the two refresh buttons do nothing
-    // and look it; afterwards Replace is as it was (a disabled one stays so).
-    virtual void setBusy(bool busy) = 0;
+    // Which controls the user may use now. The logic decides them all; the
+    // view keeps no state of its own about them.
+    struct Controls
+    {
+        bool BitBtn1 = true;      // Replace
+        bool SpeedButton3 = true; // refresh the database status
+        bool SpeedButton4 = true; // detect the registrar again
+        bool Edit2 = true;        // ККМ № may be typed into (read-only otherwise)
+        bool operator==(const Controls&) const = default;
+    };
+    virtual void setControlsEnabled(const Controls& controls) = 0;
 
     // Closes the window, which ends the program.
     virtual void close() = 0;
@@ -73,7 +78,9 @@ public:
     // launcher names as its icon, or empty.
     virtual std::string launcherIcon() = 0;
 
-    // Runs `task` later on the user-interface thread; dropped when the
-    // window is gone by then. Safe from any thread.
+    // Runs `task` later on the user-interface thread. Safe from any thread.
+    // Whether the task still matters is not the view's business: the
+    // logic's steps post through their mailbox (app/BackgroundStep.h), which
+    // stops posting before the logic, and so before the view, goes.
     virtual void post(std::function<void()> task) = 0;
 };

@@ -37,6 +37,18 @@ inline std::string searchingPort(const std::string& port, std::size_t number, st
 }
 inline constexpr std::string_view kConnecting = "Подключение к БД…";
 
+// A replacement the database server did not finish within its bound: it was
+// cancelled, and whether it was written cannot be known from here.
+inline constexpr std::string_view kReplacementOutcomeUnknown =
+    "Сервер БД не ответил вовремя, и замена ККМ прервана. Записана ли она, неизвестно: "
+    "проверьте Тек. № ККМ";
+
+// A step whose thread could not be started, with the system's reason.
+inline std::string threadNotStarted(const std::string& reason)
+{
+    return "Не удалось запустить операцию в фоне (" + reason + ")";
+}
+
 // The error box's text for an error's message: a full stop is appended to a
 // non-empty message whose last character's code is greater than that of the
 // full stop, so none comes after ".", "!", ",", ")" or a blank. In UTF-8 the

@@ -29,89 +29,27 @@ std::string text(std::string_view t)
 
 std::string messageOf(std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return {}; // an error without a message
-    }
+    return errorMessage(error);
 }
 
 } // namespace
 
-// Where a background step delivers its outcome: the view's queue to the
-// user-interface thread, for as long as the logic lives. Shared with the
-// steps, which may outlive the logic.
-struct WindowLogic::Mailbox : std::enable_shared_from_this<Mailbox>
-{
-    explicit Mailbox(MainView& view) : view(&view) {}
+WindowLogic::WindowLogic(MainView& v, Workstation ws, const BindingStoreFactory& factory)
+    : WindowLogic(v, std::move(ws), factory, Options{})
+{}
 
-    // From any thread: `task` runs on the user-interface thread unless the
-    // logic is gone by then.
-    void deliver(std::function<void()> task)
-    {
-        const std::lock_guard lock(mutex);
-        if (!view)
-            return;
-        view->post([self = shared_from_this(), task = std::move(task)] {
-            if (self->open())
-                task();
-        });
-    }
-
-    // On the user-interface thread, as the logic goes.
-    void close()
-    {
-        const std::lock_guard lock(mutex);
-        view = nullptr;
-    }
-
-    bool open()
-    {
-        const std::lock_guard lock(mutex);
-        return view != nullptr;
-    }
-
-    std::mutex mutex;
-    MainView* view;
-};
-
-WindowLogic::WindowLogic(MainView& v, Workstation ws, const BindingStoreFactory& makeStore)
-    : view(v), workstation(std::move(ws)), mailbox(std::make_shared<Mailbox>(v))
+WindowLogic::WindowLogic(MainView& v, Workstation ws, const BindingStoreFactory& factory,
+                         Options opts)
+    : view(v), workstation(std::move(ws)), makeStore(factory), options(std::move(opts)),
+      step(
+          v, [this] { showControls(); }, options.startThread)
 {
     if (!workstation.settingsProblem.empty())
         view.showError(workstation.settingsProblem);
     database = makeStore(workstation.settings);
 }
 
-WindowLogic::~WindowLogic()
-{
-    mailbox->close();
-}
-
-template <typename Result>
-void WindowLogic::inBackground(std::function<Result()> work, std::function<void(Result)> then)
-{
-    std::thread([mailbox = mailbox, logic = this, work = std::move(work),
-                 then = std::move(then)]() mutable {
-        std::function<void()> done;
-        try {
-            done = [then = std::move(then), result = work()]() mutable {
-                then(std::move(result));
-            };
-        } catch (...) {
-            done = [logic, message = messageOf(std::current_exception())] {
-                logic->stepFailed(message);
-            };
-        }
-        // What the step held (the host database among it) is let go before
-        // the logic hears of the outcome: once it has, this thread holds
-        // nothing the logic may be ending with.
-        work = nullptr;
-        mailbox->deliver(std::move(done));
-    }).detach();
-}
+WindowLogic::~WindowLogic() = default;
 
 void WindowLogic::setStatus(Panel panel, Colour colour, const std::string& status)
 {
@@ -121,35 +59,40 @@ void WindowLogic::setStatus(Panel panel, Colour colour, const std::string& statu
 
 void WindowLogic::disableReplace()
 {
+    // Seen at the next showControls(): the end of the handler, or of the step.
     replaceDisabled = true;
-    view.disableReplace();
 }
 
-void WindowLogic::stepFailed(const std::string& message)
+void WindowLogic::showControls()
 {
-    view.showError(message);
-    replacing = false;
-    endBusy();
-    if (closeRequested)
-        view.close();
-}
-
-void WindowLogic::beginBusy()
-{
-    running = true;
-    view.setBusy(true);
-}
-
-void WindowLogic::endBusy()
-{
-    running = false;
-    view.setBusy(false);
+    // Before the start-up has the counter, the window is as designed.
+    if (!data)
+        return;
+    const BackgroundStep::Kind running = step.running();
+    const bool idle = running == BackgroundStep::Kind::None;
+    MainView::Controls controls;
+    controls.BitBtn1 = idle && !replaceDisabled;
+    controls.SpeedButton3 = idle;
+    controls.SpeedButton4 = idle;
+    // What the user types is never overwritten by a detection's outcome.
+    controls.Edit2 = running != BackgroundStep::Kind::Detection;
+    if (controls == shownControls)
+        return;
+    shownControls = controls;
+    view.setControlsEnabled(controls);
 }
 
 // ---- Start-up ---------------------------------------------------------------
 
 bool WindowLogic::FormCreate()
 {
+    struct StartingUp
+    {
+        bool& flag;
+        explicit StartingUp(bool& f) : flag(f) { flag = true; }
+        ~StartingUp() { flag = false; }
+    } startingUpNow(startingUp);
+
     try {
         view.centreOnScreen();
         ShowVersionInCaption();
@@ -168,29 +111,29 @@ bool WindowLogic::FormCreate()
     } catch (...) {
         // The remaining steps are skipped; the window opens with what was reached.
         failedStartup(messageOf(std::current_exception()));
+        showControls();
         return true;
     }
 
     // What waits on the outside world runs while the window is on screen.
-    beginBusy();
     guardedStartup([this] {
         ConnectRegistrar([this](bool connected) {
             guardedStartup([this, connected] {
                 view.setEditText(Edit::Edit2, connected ? data->kkmSerial : std::string());
-                showDatabaseStatus([this] { endBusy(); });
+                showDatabaseStatus();
             });
         });
     });
+    showControls();
     return true;
 }
 
-void WindowLogic::guardedStartup(const std::function<void()>& step)
+void WindowLogic::guardedStartup(const std::function<void()>& startupStep)
 {
     try {
-        step();
+        startupStep();
     } catch (...) {
         failedStartup(messageOf(std::current_exception()));
-        endBusy();
     }
 }
 
@@ -204,57 +147,67 @@ void WindowLogic::failedStartup(const std::string& message)
 
 // ---- Handlers ---------------------------------------------------------------
 
-void WindowLogic::guarded(const std::function<void()>& step)
+void WindowLogic::guarded(const std::function<void()>& handlerStep)
 {
     try {
-        step();
+        handlerStep();
     } catch (...) {
         view.showError(messageOf(std::current_exception()));
-        if (running)
-            endBusy();
     }
+    showControls();
 }
 
 void WindowLogic::SpeedButton3Click()
 {
-    if (!data || running)
+    if (!data || step.running() != BackgroundStep::Kind::None)
         return;
-    beginBusy();
-    guarded([this] { showDatabaseStatus([this] { endBusy(); }); });
+    guarded([this] { showDatabaseStatus(); });
 }
 
 void WindowLogic::SpeedButton4Click()
 {
-    if (!data || running)
+    if (!data || step.running() != BackgroundStep::Kind::None)
         return;
-    beginBusy();
     guarded([this] {
-        ConnectRegistrar([this](bool) {
-            view.setEditText(Edit::Edit2, data->kkmSerial);
-            endBusy();
-        });
+        ConnectRegistrar([this](bool) { view.setEditText(Edit::Edit2, data->kkmSerial); });
     });
 }
 
 void WindowLogic::BitBtn1Click()
 {
-    if (!data || running || replaceDisabled)
+    if (!data || step.running() != BackgroundStep::Kind::None || replaceDisabled)
         return;
     guarded([this] { replace(); });
 }
 
 void WindowLogic::BitBtn2Click()
 {
-    if (requestClose())
+    switch (requestClose()) {
+    case CloseAnswer::Close:
+    case CloseAnswer::EndAtOnce:
         view.close();
+        break;
+    case CloseAnswer::Wait:
+        break;
+    }
 }
 
-bool WindowLogic::requestClose()
+WindowLogic::CloseAnswer WindowLogic::requestClose()
 {
-    if (!replacing)
-        return true;
+    if (startingUp)
+        return CloseAnswer::EndAtOnce;
+    if (step.running() != BackgroundStep::Kind::Replacement)
+        return CloseAnswer::Close;
     closeRequested = true;
-    return false;
+    return CloseAnswer::Wait;
+}
+
+WindowLogic::CloseAnswer WindowLogic::requestStop()
+{
+    if (step.running() != BackgroundStep::Kind::Replacement)
+        return CloseAnswer::EndAtOnce;
+    stopRequested = closeRequested = true;
+    return CloseAnswer::Wait;
 }
 
 void WindowLogic::replace()
@@ -266,28 +219,37 @@ void WindowLogic::replace()
         return;
     data->kkmSerial = serial;
 
-    beginBusy();
-    replacing = true;
-    struct Replaced
-    {
-        BindingStore::Outcome outcome;
-        alldata data;
+    BackgroundStep::Bound bound;
+    bound.cancelAfter = options.replacementBound;
+    bound.giveUpAfter = options.giveUp;
+    bound.cancel = [store = database] {
+        store->cancel();
     };
-    inBackground<Replaced>(
-        [store = database, path = dbPath, facts = *data]() mutable {
+    bound.timedOut = [this](bool stuck) {
+        replacementTimedOut(stuck);
+    };
+    step.start(
+        BackgroundStep::Kind::Replacement,
+        [this, store = database, path = dbPath, facts = *data]() mutable {
             BindingStore::Outcome outcome = store->ReplaceRegistrar(path, facts);
-            return Replaced{std::move(outcome), std::move(facts)};
+            return std::function<void()>(
+                [this, outcome = std::move(outcome), facts = std::move(facts)] {
+                    *data = facts;
+                    showReplacement(outcome);
+                });
         },
-        [this](Replaced replaced) {
-            *data = std::move(replaced.data);
-            replacing = false;
-            endBusy();
-            showReplacement(replaced.outcome);
-        });
+        [this](const std::string& message) {
+            showReplacement({false, message});
+        },
+        bound);
 }
 
 void WindowLogic::showReplacement(const BindingStore::Outcome& outcome)
 {
+    if (stopRequested) {
+        view.close();
+        return;
+    }
     if (outcome.ok) {
         view.showMessage(text(Texts::kReplaced));
         view.close();
@@ -299,6 +261,32 @@ void WindowLogic::showReplacement(const BindingStore::Outcome& outcome)
     // The user asked to close while it ran: now that the outcome is shown.
     if (closeRequested)
         view.close();
+}
+
+void WindowLogic::replacementTimedOut(bool stuck)
+{
+    // A store whose call never returned is still held by that call: later
+    // steps get a store of their own.
+    if (stuck) {
+        try {
+            database = makeStore(workstation.settings);
+        } catch (...) {
+            view.showError(messageOf(std::current_exception()));
+        }
+    }
+    if (stopRequested) {
+        view.close();
+        return;
+    }
+    view.setPanelColour(Panel::StaticText1, Colour::Red);
+    view.showError(text(Texts::kReplacementOutcomeUnknown));
+    view.setPanelText(Panel::StaticText1, text(Texts::kReplaceFailed));
+    if (closeRequested) {
+        view.close();
+        return;
+    }
+    // Тек. № ККМ shows what the database holds now.
+    guarded([this] { showDatabaseStatus(); });
 }
 
 // ---- Workstation environment ------------------------------------------------
@@ -353,21 +341,27 @@ void WindowLogic::ConnectRegistrar(std::function<void(bool connected)> next)
 
     // One thread loads the driver, makes all of this detection's calls and
     // unloads it; it says which port it tries.
-    auto trying = [mailbox = mailbox, logic = this, ports = ports](std::size_t index) {
+    auto trying = [send = step.sender(), logic = this, ports = ports](std::size_t index) {
         const std::string status = Texts::searchingPort(ports[index], index + 1, ports.size());
-        mailbox->deliver(
-            [logic, status] { logic->setStatus(Panel::StaticText2, Colour::Green, status); });
+        send([logic, status] { logic->setStatus(Panel::StaticText2, Colour::Green, status); });
     };
-    inBackground<Detection>(
-        [ports = ports, exeDir = workstation.exeDir, password = workstation.settings.kkmPassword,
-         trying] { return DetectRegistrar(ports, exeDir, password, trying); },
-        [this, next = std::move(next)](Detection found) {
-            if (found.portIndex >= 0)
-                view.selectPort(found.portIndex);
-            data->kkmSerial = found.serial;
-            setStatus(Panel::StaticText2, found.connected ? Colour::Green : Colour::Red,
-                      found.status);
-            next(found.connected);
+    step.start(
+        BackgroundStep::Kind::Detection,
+        [this, ports = ports, exeDir = workstation.exeDir,
+         password = workstation.settings.kkmPassword, trying, next] {
+            Detection found = DetectRegistrar(ports, exeDir, password, trying);
+            return std::function<void()>([this, found = std::move(found), next] {
+                if (found.portIndex >= 0)
+                    view.selectPort(found.portIndex);
+                data->kkmSerial = found.serial;
+                setStatus(Panel::StaticText2, found.connected ? Colour::Green : Colour::Red,
+                          found.status);
+                next(found.connected);
+            });
+        },
+        [this, next](const std::string& message) {
+            view.showError(message);
+            next(false);
         });
 }
 
@@ -386,37 +380,38 @@ bool WindowLogic::ReadDatabasePath()
     return true;
 }
 
-void WindowLogic::showDatabaseStatus(std::function<void()> next)
+void WindowLogic::showDatabaseStatus()
 {
     if (!ReadDatabasePath()) {
         disableReplace();
         setStatus(Panel::StaticText1, Colour::Red, text(Texts::kAliasMissing));
         view.setEditText(Edit::Edit3, dbPath);
-        next();
         return;
     }
     setStatus(Panel::StaticText1, Colour::Green, text(Texts::kConnecting));
-    struct Lookup
-    {
-        bool ok;
-        alldata data;
+    auto notConnected = [this] {
+        disableReplace();
+        setStatus(Panel::StaticText1, Colour::Red, text(Texts::kNotConnected));
+        view.setEditText(Edit::Edit3, dbPath);
     };
-    inBackground<Lookup>(
-        [store = database, path = dbPath, facts = *data]() mutable {
+    step.start(
+        BackgroundStep::Kind::Lookup,
+        [this, store = database, path = dbPath, facts = *data, notConnected]() mutable {
             const bool ok = store->ReadWindowBinding(path, facts);
-            return Lookup{ok, std::move(facts)};
-        },
-        [this, next = std::move(next)](Lookup lookup) {
-            *data = std::move(lookup.data);
-            if (lookup.ok) {
+            return std::function<void()>([this, ok, facts = std::move(facts), notConnected] {
+                *data = facts;
+                if (!ok) {
+                    notConnected();
+                    return;
+                }
                 setStatus(Panel::StaticText1, Colour::Green, text(Texts::kConnected));
                 view.setEditText(Edit::Edit1, data->windowId);
                 view.setEditText(Edit::Edit4, data->boundSerial);
-            } else {
-                disableReplace();
-                setStatus(Panel::StaticText1, Colour::Red, text(Texts::kNotConnected));
-            }
-            view.setEditText(Edit::Edit3, dbPath);
-            next();
+                view.setEditText(Edit::Edit3, dbPath);
+            });
+        },
+        [this, notConnected](const std::string& message) {
+            view.showError(message);
+            notConnected();
         });
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "app/BackgroundStep.h"
 #include "app/MainView.h"
 #include "app/Workstation.h"
 #include "app/alldata.h"
 #include "hostdb/BindingStore.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,14 +15,15 @@
 // The logic of the main window, apart from any toolkit: the start-up
 // sequence, the four buttons' handlers and the operations they run. It owns
 // `alldata`, the database location and the host database; it shows what it
-// learns through the view, which forwards the clicks here.
+// learns through the view, which forwards the clicks here, and it decides
+// what the user may use at any moment (the view keeps no state of its own).
 //
 // The steps that wait on the outside world (the registrar detection, the
-// database lookup and the replacement) run on a thread of their own, one
-// step at a time, so that the window never freezes; the logic stays on the
-// user-interface thread, the one owner of `alldata` and of the view, and a
-// step's outcome comes back to it through the view's post(). While a step
-// runs the view is busy: Replace and the refresh buttons do nothing.
+// database lookup and the replacement) run off the window's thread, one at a
+// time, through BackgroundStep (app/BackgroundStep.h, which says who owns
+// what and which thread runs what), so that the window never freezes. While
+// one runs, Replace and the refresh buttons are disabled and do nothing, and
+// during a detection ККМ № is read-only.
 class WindowLogic
 {
 public:
@@ -28,9 +31,24 @@ public:
     // the error box when the database client cannot be loaded.
     using BindingStoreFactory = std::function<std::unique_ptr<BindingStore>(const Settings&)>;
 
+    // The lock bound plus a margin: a replacement that has not ended by then
+    // is cancelled; one that has not returned kGiveUp after the cancel is
+    // left to itself. Either way its outcome is not known.
+    static constexpr std::chrono::milliseconds kReplacementBound{14000};
+    static constexpr std::chrono::milliseconds kGiveUp{2000};
+
+    struct Options
+    {
+        std::chrono::milliseconds replacementBound = kReplacementBound;
+        std::chrono::milliseconds giveUp = kGiveUp;
+        BackgroundStep::ThreadStarter startThread = &BackgroundStep::startThread;
+    };
+
     // Shows the workstation's settings problem, if any, then makes the host
     // database (which may throw, see above).
     WindowLogic(MainView& view, Workstation workstation, const BindingStoreFactory& makeStore);
+    WindowLogic(MainView& view, Workstation workstation, const BindingStoreFactory& makeStore,
+                Options options);
     // A step still running is left to end on its own; its outcome is dropped.
     ~WindowLogic();
     WindowLogic(const WindowLogic&) = delete;
@@ -49,12 +67,25 @@ public:
     void BitBtn1Click();
     void BitBtn2Click();
 
-    // Whether the window may close now. While a replacement runs it may not:
-    // the window closes once its outcome has been shown.
-    bool requestClose();
+    // What a close asked for now comes to (the Close button, the close box, a
+    // stop signal):
+    enum class CloseAnswer
+    {
+        Close,     // the window closes now
+        Wait,      // a replacement runs: the window closes once its outcome,
+                   // which its bound makes come, has been shown
+        EndAtOnce, // the start-up sequence has not finished (one of its
+                   // boxes is open): the program ends at once, nothing
+                   // of the start-up after it done
+    };
+    CloseAnswer requestClose();
+    // A stop signal: EndAtOnce unless a replacement runs; then Wait, and
+    // once its outcome is known the window closes without a box (nobody may
+    // be there to answer one).
+    CloseAnswer requestStop();
 
-    // Whether a step runs in the background.
-    bool busy() const { return running; }
+    // The step running in the background, if any.
+    BackgroundStep::Kind stepRunning() const { return step.running(); }
 
     const alldata* state() const { return data.get(); }
     const std::string& databasePath() const { return dbPath; }
@@ -68,30 +99,19 @@ public:
     bool ReadDatabasePath();
 
 private:
-    struct Mailbox;
-
     // The slow steps: each runs in the background and then calls `next` on
     // the user-interface thread.
     void ConnectRegistrar(std::function<void(bool connected)> next);
     // Start-up steps 9 and 10, and the refresh button's work: the location,
     // then the binding lookup in the background.
-    void showDatabaseStatus(std::function<void()> next);
+    void showDatabaseStatus();
     void replace();
     void showReplacement(const BindingStore::Outcome& outcome);
+    // A replacement cancelled at its bound: its outcome is not known.
+    void replacementTimedOut(bool stuck);
 
-    // Runs `work` on a thread of its own and `then` on the user-interface
-    // thread afterwards, unless the logic is gone by then. An error that
-    // escapes `work` goes to stepFailed().
-    template <typename Result>
-    void inBackground(std::function<Result()> work, std::function<void(Result)> then);
-
-    // A step that failed in the background: its error shown, the busy state
-    // ended, and a close asked for meanwhile carried out.
-    void stepFailed(const std::string& message);
-    void beginBusy();
-    void endBusy();
-    // Runs a step of a handler or of the start-up; an error that escapes it
-    // is shown in the error box and ends the busy state.
+    // Runs a step of a handler; an error that escapes it is shown in the
+    // error box.
     void guarded(const std::function<void()>& step);
     // The same for a step of the start-up, as failedStartup() shows it.
     void guardedStartup(const std::function<void()>& step);
@@ -100,16 +120,21 @@ private:
     void failedStartup(const std::string& message);
     void setStatus(MainView::Panel panel, MainView::Colour colour, const std::string& text);
     void disableReplace();
+    // Tells the view what may be used now, when that changed.
+    void showControls();
 
     MainView& view;
     Workstation workstation;
+    BindingStoreFactory makeStore;
+    Options options;
     std::shared_ptr<BindingStore> database; // IBDatabase1, IBTransaction1, IBQuery1
-    std::shared_ptr<Mailbox> mailbox;
     std::string dbPath;
     std::unique_ptr<alldata> data;
     std::vector<std::string> ports; // ComboBox1's items
+    MainView::Controls shownControls;
     bool replaceDisabled = false;
-    bool running = false;
-    bool replacing = false;
+    bool startingUp = false;
     bool closeRequested = false;
+    bool stopRequested = false;
+    BackgroundStep step; // last: it goes first, and nothing of a step arrives after
 };

@@ -12,8 +12,9 @@ extern const char* const kClientLibraryMissing;
 class ClientLibrary
 {
 public:
-    // Loads the library through the system's library search; a library that
-    // cannot be loaded leaves the object empty (see loaded()).
+    // Loads the library through the system's library search (never from the
+    // current directory); a library that cannot be loaded leaves the object
+    // empty (see loaded()).
     explicit ClientLibrary(const std::string& fileName);
     ~ClientLibrary();
     ClientLibrary(const ClientLibrary&) = delete;

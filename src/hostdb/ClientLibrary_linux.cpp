@@ -1,5 +1,7 @@
 #include "ClientLibrary.h"
 
+#include "workstation/LibrarySearch.h"
+
 #include <dlfcn.h>
 
 const char* const kClientLibraryName = "libfbclient.so.2";
@@ -11,9 +13,15 @@ const char* const kClientLibraryMissing =
 // that run from its code until the process ends: it stays mapped after the
 // last handle is closed (RTLD_NODELETE), so closing the handle never pulls
 // the code from under them.
+//
+// A bare file name is looked up as the driver is, never in the current
+// directory (workstation/LibrarySearch.h); a path is taken as it stands.
 ClientLibrary::ClientLibrary(const std::string& fileName)
-    : handle(::dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE))
-{}
+{
+    constexpr int flags = RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE;
+    handle = fileName.find('/') == std::string::npos ? loadThroughSystemSearch(fileName, flags)
+                                                     : ::dlopen(fileName.c_str(), flags);
+}
 
 ClientLibrary::~ClientLibrary()
 {

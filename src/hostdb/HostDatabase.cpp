@@ -66,7 +66,37 @@ HostDatabase::HostDatabase(Credentials c, const std::string& clientLibrary, Boun
     IBTransaction1.lockTimeout = bounds.lockWait;
 }
 
-HostDatabase::~HostDatabase() = default;
+HostDatabase::~HostDatabase()
+{
+    notCancellable();
+}
+
+void HostDatabase::cancel()
+{
+    const std::lock_guard lock(cancelGuard);
+    cancelled = true;
+    if (!cancellable)
+        return;
+    hostdb::Status status(client);
+    cancellable->cancelOperation(status.get(), fb_cancel_abort);
+}
+
+void HostDatabase::cancellableFrom(Firebird::IAttachment* attachment)
+{
+    const std::lock_guard lock(cancelGuard);
+    attachment->addRef();
+    cancellable = attachment;
+    if (cancelled)
+        throw DatabaseError("The operation was cancelled");
+}
+
+void HostDatabase::notCancellable()
+{
+    const std::lock_guard lock(cancelGuard);
+    if (cancellable)
+        cancellable->release();
+    cancellable = nullptr;
+}
 
 void HostDatabase::connect(const std::string& dbPath)
 {
@@ -78,19 +108,26 @@ void HostDatabase::connect(const std::string& dbPath)
     IBDatabase1.params.clear();
     IBDatabase1.params.push_back("user_name=" + credentials.user);
     IBDatabase1.params.push_back("password=" + credentials.password);
+    {
+        const std::lock_guard lock(cancelGuard);
+        cancelled = false; // a cancel is for the operation under way
+    }
     IBDatabase1.connect();
+    cancellableFrom(IBDatabase1.handle());
 }
 
 void HostDatabase::finish()
 {
     IBQuery1.close();
     IBDatabase1.disconnect();
+    notCancellable();
 }
 
 void HostDatabase::abandon() noexcept
 {
     IBQuery1.close();
     IBDatabase1.abandon();
+    notCancellable();
 }
 
 void HostDatabase::checkCounterNumber(const alldata& data)

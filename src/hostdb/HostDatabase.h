@@ -65,6 +65,13 @@ public:
     // windowId that is not a counter number is such an error.
     Outcome ReplaceRegistrar(const std::string& dbPath, alldata& data) override;
 
+    // From any thread: the connection of the operation running now is cut
+    // from this side (its port closed), so that a call waiting on a server
+    // that stopped answering fails at once; an operation still connecting
+    // fails once connected. The server rolls back what the connection had
+    // not committed, and a commit under way may or may not have been done.
+    void cancel() override;
+
 private:
     // Connects IBDatabase1 to dbPath with the user and password.
     void connect(const std::string& dbPath);
@@ -98,6 +105,15 @@ private:
     };
     std::mutex busy;
     std::optional<Begun> begun;
+
+    // The attachment a cancel() reaches, held (addRef) until the operation
+    // has let go of it, and whether a cancel came.
+    void cancellableFrom(Firebird::IAttachment* attachment);
+    void notCancellable();
+
+    std::mutex cancelGuard;
+    Firebird::IAttachment* cancellable = nullptr;
+    bool cancelled = false;
 
     Credentials credentials;
     hostdb::Client client;

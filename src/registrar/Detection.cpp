@@ -2,6 +2,7 @@
 
 #include "registrar/DriverLibrary.h"
 #include "workstation/CodePage.h"
+#include "workstation/IniText.h"
 
 #include <array>
 #include <cstring>
@@ -61,16 +62,21 @@ Detection DetectRegistrar(const std::vector<std::string>& ports, const std::stri
         return failed(detection,
                       "Не удалось получить № ККМ! (GetSerialNum)" + std::to_string(error));
 
-    // The serial number is read from this buffer whatever pointer the library
-    // returns: only a null one counts, as a failure. The buffer is ours and
-    // goes with this scope; a pointer the library returns is never released.
+    // The serial number is the text at the pointer the library returns: the
+    // buffer when the library filled it, or a text of the library's own. At
+    // most kFieldTextLimit characters are read either way, and nothing is
+    // released here but the buffer, which is ours and goes with this scope.
+    // A null pointer, or a text that is empty once its blanks are trimmed,
+    // is the call's failure: there is no serial number to bind.
     std::array<char, kFieldBufferSize> field{};
     const GetFldStrCall getFldStr = driver.getFldStr();
-    if (!getFldStr || !getFldStr(kSerialNumberField, field.data()))
+    const char* const text = getFldStr ? getFldStr(kSerialNumberField, field.data()) : nullptr;
+    const std::string_view serial =
+        text ? std::string_view(text, ::strnlen(text, kFieldTextLimit)) : std::string_view();
+    if (trimBlanks(serial).empty())
         return failed(detection, "Не удалось получить № ККМ! (GetFldStr)");
 
-    detection.serial =
-        cp1251ToUtf8(std::string_view(field.data(), ::strnlen(field.data(), kFieldTextLimit)));
+    detection.serial = cp1251ToUtf8(serial);
     detection.connected = true;
     detection.status = "Подключено";
     return detection;

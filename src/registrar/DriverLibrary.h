@@ -13,8 +13,8 @@ std::string driverPortName(const std::string& listedName);
 // The driver's calls. Texts are zero-terminated Windows-1251.
 //   OpenDLL(reserved, password, port, mode): 0 when the registrar answered.
 //   GetSerialNum(): 0 on success, else an error code.
-//   GetFldStr(field, buffer): the field's text written into the caller's
-//   buffer; null on failure.
+//   GetFldStr(field, buffer): a pointer to the field's text, the caller's
+//   buffer filled or a text of the library's own; null on failure.
 using OpenDllCall =
     std::function<int(const char* reserved, const char* password, const char* port, int mode)>;
 using GetSerialNumCall = std::function<int()>;

@@ -7,6 +7,7 @@
 #include "ui/MessageBoxes.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QPointer>
@@ -89,6 +90,25 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
     ui->SpeedButton4->setIcon(refresh);
     ui->BitBtn1->setIcon(Artwork::replaceIcon());
     ui->BitBtn2->setIcon(Artwork::closeIcon());
+
+    // The clicks go to the logic bound at the time; the logic decides
+    // whether they do anything.
+    connect(ui->SpeedButton3, &QAbstractButton::clicked, this, [this] {
+        if (logic)
+            logic->SpeedButton3Click();
+    });
+    connect(ui->SpeedButton4, &QAbstractButton::clicked, this, [this] {
+        if (logic)
+            logic->SpeedButton4Click();
+    });
+    connect(ui->BitBtn1, &QAbstractButton::clicked, this, [this] {
+        if (logic)
+            logic->BitBtn1Click();
+    });
+    connect(ui->BitBtn2, &QAbstractButton::clicked, this, [this] {
+        if (logic)
+            logic->BitBtn2Click();
+    });
 }
 
 TForm1::~TForm1() = default;
@@ -96,15 +116,17 @@ TForm1::~TForm1() = default;
 void TForm1::bind(WindowLogic* l)
 {
     logic = l;
-    connect(ui->SpeedButton3, &QAbstractButton::clicked, this, [l] { l->SpeedButton3Click(); });
-    connect(ui->SpeedButton4, &QAbstractButton::clicked, this, [l] { l->SpeedButton4Click(); });
-    connect(ui->BitBtn1, &QAbstractButton::clicked, this, [l] { l->BitBtn1Click(); });
-    connect(ui->BitBtn2, &QAbstractButton::clicked, this, [l] { l->BitBtn2Click(); });
+}
+
+void TForm1::showWindow()
+{
+    QWidget::show();
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    if (logic && !logic->requestClose())
+    // A window without logic (a test's, the layout's) just closes.
+    if (logic && !closeAsked(logic))
         event->ignore();
 }
 
@@ -190,17 +212,12 @@ void TForm1::selectPort(int index)
     ui->ComboBox1->setCurrentIndex(index);
 }
 
-void TForm1::disableReplace()
+void TForm1::setControlsEnabled(const Controls& controls)
 {
-    replaceDisabled = true;
-    ui->BitBtn1->setEnabled(false);
-}
-
-void TForm1::setBusy(bool busy)
-{
-    ui->SpeedButton3->setEnabled(!busy);
-    ui->SpeedButton4->setEnabled(!busy);
-    ui->BitBtn1->setEnabled(!busy && !replaceDisabled);
+    ui->BitBtn1->setEnabled(controls.BitBtn1);
+    ui->SpeedButton3->setEnabled(controls.SpeedButton3);
+    ui->SpeedButton4->setEnabled(controls.SpeedButton4);
+    ui->Edit2->setReadOnly(!controls.Edit2);
 }
 
 void TForm1::close()
@@ -235,6 +252,6 @@ std::string TForm1::launcherIcon()
 
 void TForm1::post(std::function<void()> task)
 {
-    // Queued to this window's thread; Qt drops it when the window is gone.
-    QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+    // Queued to the application's thread.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
 }

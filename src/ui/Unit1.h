@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/MainView.h"
+#include "app/Program.h"
 
 #include <QWidget>
 
@@ -18,7 +18,7 @@ class TForm1;
 // The one main window in Qt: three status groups (host database, registrar,
 // counter window), Replace and Close, laid out by Unit1.ui. It shows what the
 // window's logic tells it and forwards the clicks to it.
-class TForm1 : public QWidget, public MainView
+class TForm1 : public QWidget, public ProgramWindow
 {
     Q_OBJECT
 
@@ -26,9 +26,10 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // The logic the buttons and the close box are forwarded to; it lives
-    // as long as the window is shown.
-    void bind(WindowLogic* logic);
+    // ProgramWindow: the logic the buttons and the close box are forwarded
+    // to (none when null), and showing the window.
+    void bind(WindowLogic* logic) override;
+    void showWindow() override;
 
     // Status colours of the panels.
     static const QColor Red;
@@ -44,8 +45,7 @@ public:
     std::string editText(Edit edit) const override;
     void setPorts(const std::vector<std::string>& ports) override;
     void selectPort(int index) override;
-    void disableReplace() override;
-    void setBusy(bool busy) override;
+    void setControlsEnabled(const Controls& controls) override;
     void close() override;
     void showMessage(const std::string& text) override;
     void showError(const std::string& message) override;
@@ -55,8 +55,8 @@ public:
     void post(std::function<void()> task) override;
 
 protected:
-    // Asks the logic first: while a replacement runs, the window waits for
-    // its outcome.
+    // Asks the logic first (closeAsked): while a replacement runs, the
+    // window waits for its outcome.
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -65,5 +65,4 @@ private:
 
     std::unique_ptr<Ui::TForm1> ui;
     WindowLogic* logic = nullptr;
-    bool replaceDisabled = false;
 };

@@ -81,9 +81,20 @@ bool othersMayAccess(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IROTH | S_IWOTH)) != 0;
 }
 
+// The path as a shell takes it: as it stands when it holds only characters
+// no shell treats specially, else in single quotes (a quote inside as '\'').
 std::string accessFixCommand(const std::string& path)
 {
-    return "chmod o-rwx " + path;
+    const bool plain =
+        !path.empty() && path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                "abcdefghijklmnopqrstuvwxyz"
+                                                "0123456789/._-+,:@%=") == std::string::npos;
+    if (plain)
+        return "chmod o-rwx " + path;
+    std::string quoted = "'";
+    for (const char c : path)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return "chmod o-rwx " + quoted + "'";
 }
 
 std::string defaultAliasStore()

@@ -7,6 +7,7 @@
 # for this run (DIR/sysdba.password, mode 0600) and the port (DIR/port). The
 # system's service, configuration and passwords are never used.
 set -euo pipefail
+. "$(dirname "$0")/../../scripts/lib/wait.sh"
 
 fbroot=/usr/lib/x86_64-linux-gnu/firebird/3.0
 server=/usr/sbin/firebird
@@ -38,10 +39,7 @@ stop_server() {
   for signal in TERM KILL; do
     kill -0 "$pid" 2>/dev/null || break
     kill -s "$signal" "$pid" 2>/dev/null || true
-    for _ in $(seq 50); do
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
+    wait_until 5 eval '! kill -0 "$pid" 2>/dev/null' || true
   done
   rm -f "$dir/firebird.pid"
 }
@@ -97,14 +95,12 @@ SQL
 
   setsid "$server" </dev/null >"$dir/server.out" 2>&1 &
   echo $! >"$dir/firebird.pid"
-  for _ in $(seq 100); do
-    if listening "$port"; then
-      echo "private Firebird server on 127.0.0.1:$port (pid $(cat "$dir/firebird.pid"))"
-      return 0
-    fi
-    kill -0 "$(cat "$dir/firebird.pid")" 2>/dev/null || break
-    sleep 0.1
-  done
+  # Listening, or gone: which one came true is asked once more after.
+  wait_until 10 eval 'listening "$port" || ! kill -0 "$(cat "$dir/firebird.pid")" 2>/dev/null' || true
+  if listening "$port"; then
+    echo "private Firebird server on 127.0.0.1:$port (pid $(cat "$dir/firebird.pid"))"
+    return 0
+  fi
   echo "the private Firebird server did not start; its output:" >&2
   cat "$dir/server.out" "$dir"/firebird.log 2>/dev/null >&2 || true
   stop_server "$dir"

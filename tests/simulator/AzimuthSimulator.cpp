@@ -5,11 +5,14 @@
 // OpenDLL, so a test may change it between detections), keys in any section:
 //
 //   Port=ttyS1              the port the registrar answers on; none when absent
-//   Serial=ЗН-0001          its serial number, UTF-8 here, given out in Windows-1251
+//   Serial=ЗН-0001          its serial number, UTF-8 here, given out in Windows-1251;
+//                           in double quotes it keeps its blanks
 //   GetSerialNumResult=0    what GetSerialNum returns once connected
 //   NoAnswerDelayMs=0       how long OpenDLL takes on a port that does not answer
-//   GetFldStrReturns=buffer what GetFldStr returns: buffer (the caller's),
-//                           own (a text of the simulator's own) or null
+//   GetFldStrReturns=buffer what GetFldStr returns: buffer (the caller's,
+//                           filled with the serial number), own (a text of
+//                           the simulator's own holding the serial number,
+//                           the caller's buffer left alone) or null
 //   Log=calls.log           where each call is logged with its arguments
 //                           (relative to the ini file's directory); no log when absent
 //
@@ -154,7 +157,9 @@ int toInt(const std::string& text, int fallback)
             read.port = value;
             read.portGiven = true;
         } else if (key == "Serial") {
-            read.serial = value;
+            // In double quotes: as it stands, blanks included.
+            const bool quoted = value.size() >= 2 && value.front() == '"' && value.back() == '"';
+            read.serial = quoted ? value.substr(1, value.size() - 2) : value;
         } else if (key == "GetSerialNumResult") {
             read.getSerialNumResult = toInt(value, 0);
         } else if (key == "NoAnswerDelayMs") {
@@ -275,19 +280,23 @@ AZIMUTH_EXPORT int AZIMUTH_CALL GetSerialNum()
 #ifndef AZIMUTH_SIM_WITHOUT_GETFLDSTR
 // Writes the serial number into the caller's 111-byte buffer, as much of it
 // as fits: a number of 111 bytes or more fills the buffer without an end.
+// Or, GetFldStrReturns=own, returns it in a text of its own, whole.
 AZIMUTH_EXPORT char* AZIMUTH_CALL GetFldStr(int field, char* buffer)
 {
-    static char ownText[] = "simulator's own text";
+    static std::string ownText;
     char* result = nullptr;
     if (connected && field == 5 && buffer) {
         const std::string serial = convert(config.serial, "UTF-8", "CP1251");
         constexpr std::size_t bufferSize = 111;
-        const std::size_t length = serial.size() < bufferSize ? serial.size() + 1 : bufferSize;
-        std::memcpy(buffer, serial.c_str(), length);
-        if (config.getFldStrReturns == "own")
-            result = ownText;
-        else if (config.getFldStrReturns != "null")
-            result = buffer;
+        if (config.getFldStrReturns == "own") {
+            ownText = serial;
+            result = ownText.data();
+        } else {
+            const std::size_t length = serial.size() < bufferSize ? serial.size() + 1 : bufferSize;
+            std::memcpy(buffer, serial.c_str(), length);
+            if (config.getFldStrReturns != "null")
+                result = buffer;
+        }
     }
     log("GetFldStr(" + std::to_string(field) + ", buffer) = " +
         (result == buffer ? std::string("buffer")

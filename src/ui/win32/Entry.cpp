@@ -2,14 +2,9 @@
 
 #include "Unit1.h"
 
-#include "app/LoadWorkstation.h"
-#include "workstation/Files.h"
+#include "app/Program.h"
 
 #include <commctrl.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <exception>
 
 int runVendral(HINSTANCE instance, int showCommand,
                const WindowLogic::BindingStoreFactory& makeStore)
@@ -17,37 +12,27 @@ int runVendral(HINSTANCE instance, int showCommand,
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
     ::InitCommonControlsEx(&controls);
 
-    try {
-        TForm1 Form1(instance);
-        WindowLogic logic(Form1, LoadWorkstation(executablePath()), makeStore);
-        Form1.setLogic(&logic);
-        if (!logic.FormCreate())
-            return 0; // the host program runs: nothing was touched
-        Form1.show(showCommand);
-
+    HWND mainWindow = nullptr;
+    Toolkit win32;
+    win32.makeWindow = [&] {
+        auto window = std::make_unique<TForm1>(instance);
+        window->showCommand = showCommand;
+        mainWindow = window->handle();
+        return window;
+    };
+    win32.runEventLoop = [&] {
         MSG message;
         while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
             // Tab and the arrow keys move between the controls.
-            if (Form1.handle() && ::IsDialogMessageW(Form1.handle(), &message))
+            if (::IsWindow(mainWindow) && ::IsDialogMessageW(mainWindow, &message))
                 continue;
             ::TranslateMessage(&message);
             ::DispatchMessageW(&message);
         }
-        Form1.setLogic(nullptr);
-        if (logic.busy()) {
-            // The window closed while a detection or a lookup still waits on
-            // the driver or the server. Its outcome is no longer wanted and
-            // nothing is pending (a replacement is always waited for), but
-            // that call cannot be interrupted: end without unloading the
-            // libraries under it.
-            std::fflush(nullptr);
-            std::_Exit(0);
-        }
         return 0;
-    } catch (const std::exception& e) {
-        showErrorBox(nullptr, e.what());
-    } catch (...) {
-        showErrorBox(nullptr, {});
-    }
-    return 1;
+    };
+    win32.showError = [](const std::string& message) {
+        showErrorBox(nullptr, message);
+    };
+    return runProgram(win32, makeStore);
 }

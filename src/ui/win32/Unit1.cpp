@@ -264,8 +264,9 @@ LRESULT TForm1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_CLOSE:
-        // While a replacement runs the window waits for its outcome.
-        if (logic && !logic->requestClose())
+        // While a replacement runs the window waits for its outcome; before
+        // the start-up has finished the program ends at once.
+        if (!closeAsked(logic))
             return 0;
         ::DestroyWindow(window);
         return 0;
@@ -297,16 +298,13 @@ void TForm1::onCommand(int id, int code)
         return;
     switch (id) {
     case kSpeedButton3:
-        if (!busy)
-            logic->SpeedButton3Click();
+        logic->SpeedButton3Click();
         break;
     case kSpeedButton4:
-        if (!busy)
-            logic->SpeedButton4Click();
+        logic->SpeedButton4Click();
         break;
     case kBitBtn1:
-        if (!busy)
-            logic->BitBtn1Click();
+        logic->BitBtn1Click();
         break;
     case kBitBtn2:
         logic->BitBtn2Click();
@@ -474,18 +472,12 @@ void TForm1::selectPort(int index)
     ::SendMessageW(control(kComboBox1), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
-void TForm1::disableReplace()
+void TForm1::setControlsEnabled(const Controls& controls)
 {
-    replaceDisabled = true;
-    ::EnableWindow(control(kBitBtn1), FALSE);
-}
-
-void TForm1::setBusy(bool isBusy)
-{
-    busy = isBusy;
-    ::EnableWindow(control(kSpeedButton3), !busy);
-    ::EnableWindow(control(kSpeedButton4), !busy);
-    ::EnableWindow(control(kBitBtn1), !busy && !replaceDisabled);
+    ::EnableWindow(control(kBitBtn1), controls.BitBtn1);
+    ::EnableWindow(control(kSpeedButton3), controls.SpeedButton3);
+    ::EnableWindow(control(kSpeedButton4), controls.SpeedButton4);
+    ::SendMessageW(control(kEdit2), EM_SETREADONLY, controls.Edit2 ? FALSE : TRUE, 0);
 }
 
 void TForm1::close()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/MainView.h"
+#include "app/Program.h"
 
 #include <windows.h>
 
@@ -13,7 +13,7 @@ class WindowLogic;
 // The main window as a plain Win32 window: the controls of the layout table
 // at 96 dpi, scaled by the system's dpi, and the system's message boxes. The
 // clicks go to the window's logic.
-class TForm1 : public MainView
+class TForm1 : public ProgramWindow
 {
 public:
     // Creates the window and its controls, hidden.
@@ -22,9 +22,12 @@ public:
     TForm1(const TForm1&) = delete;
     TForm1& operator=(const TForm1&) = delete;
 
-    // Where the clicks go; none until set.
-    void setLogic(WindowLogic* logic) { this->logic = logic; }
+    // Where the clicks and the close box go; none until set.
+    void bind(WindowLogic* logic) override { this->logic = logic; }
+    // Shows the window as the program was asked to (WinMain's showCommand).
+    void showWindow() override { show(showCommand); }
     void show(int showCommand);
+    int showCommand = SW_SHOWNORMAL;
     HWND handle() const { return window; }
 
     void centreOnScreen() override;
@@ -36,8 +39,7 @@ public:
     std::string editText(Edit edit) const override;
     void setPorts(const std::vector<std::string>& ports) override;
     void selectPort(int index) override;
-    void disableReplace() override;
-    void setBusy(bool busy) override;
+    void setControlsEnabled(const Controls& controls) override;
     void close() override;
     void showMessage(const std::string& text) override;
     void showError(const std::string& message) override;
@@ -67,8 +69,6 @@ private:
     HBRUSH lightFace = nullptr;
     int dpi = 96;
     std::array<COLORREF, 3> panelColours;
-    bool replaceDisabled = false;
-    bool busy = false;
     bool endsLoop = true; // closing the window ends the message loop
     WindowLogic* logic = nullptr;
 };

@@ -1,0 +1,92 @@
+#include "Program.h"
+
+#include "app/LoadWorkstation.h"
+#include "workstation/Files.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+namespace {
+
+// The program that runs; on the window's thread only.
+struct Running
+{
+    ProgramWindow* window = nullptr;
+    WindowLogic* logic = nullptr;
+    // The status the process ends with when stopped at once.
+    int stopStatus = 0;
+};
+Running running;
+
+// Registers the window for stop signals while it lives.
+struct WindowRegistration
+{
+    explicit WindowRegistration(ProgramWindow& window) { running.window = &window; }
+    ~WindowRegistration() { running = Running{}; }
+    WindowRegistration(const WindowRegistration&) = delete;
+    WindowRegistration& operator=(const WindowRegistration&) = delete;
+};
+
+} // namespace
+
+void endProcessNow(int status)
+{
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+bool closeAsked(WindowLogic* logic)
+{
+    if (!logic)
+        endProcessNow(running.stopStatus);
+    switch (logic->requestClose()) {
+    case WindowLogic::CloseAnswer::Close:
+        return true;
+    case WindowLogic::CloseAnswer::Wait:
+        return false;
+    case WindowLogic::CloseAnswer::EndAtOnce:
+        break;
+    }
+    endProcessNow(running.stopStatus);
+}
+
+void stopRequested()
+{
+    // Nothing is pending unless a replacement runs: the process ends now,
+    // whatever box is open.
+    if (!running.logic || running.logic->requestStop() != WindowLogic::CloseAnswer::Wait)
+        endProcessNow(running.stopStatus);
+}
+
+int runProgram(const Toolkit& toolkit, const WindowLogic::BindingStoreFactory& makeStore)
+{
+    try {
+        const std::unique_ptr<ProgramWindow> window = toolkit.makeWindow();
+        const WindowRegistration registration(*window);
+        protectProcessMemory();
+        WindowLogic logic(*window, LoadWorkstation(executablePath()), makeStore);
+        window->bind(&logic);
+        running.logic = &logic;
+        if (!logic.FormCreate())
+            return 0; // the host program runs: nothing was touched
+        window->showWindow();
+        const int status = toolkit.runEventLoop();
+        running.logic = nullptr;
+        window->bind(nullptr);
+        // The window closed while a detection or a lookup still waits on
+        // the driver or the server. Its outcome is no longer wanted and
+        // nothing is pending (a replacement is always waited for), but that
+        // call cannot be interrupted.
+        if (logic.stepRunning() != BackgroundStep::Kind::None)
+            endProcessNow(status);
+        return status;
+    } catch (const std::exception& e) {
+        running.stopStatus = 1;
+        toolkit.showError(e.what());
+    } catch (...) {
+        running.stopStatus = 1;
+        toolkit.showError({});
+    }
+    return 1;
+}

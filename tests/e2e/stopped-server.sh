@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# End to end over TCP, a database server that stops answering in the middle
+# of a replacement (a paused server machine, a pulled cable): the server's
+# processes are stopped with SIGSTOP while the replacement, attached, waits
+# for the counter's row, which another connection holds. Закрыть then ends
+# the program within the replacement's bound: the replacement is cancelled
+# from this side, the error box comes, and once the
+# server runs again the database holds nothing of it.
+#
+#   tests/e2e/stopped-server.sh BUILD_DIR
+#
+# The box's text cannot be read from outside the program here; the logic's
+# tests check it (a replacement that never reports).
+set -euo pipefail
+. "$(dirname "$0")/common.sh"
+e2e_begin "$1"
+e2e_workstation
+
+server=$work/server
+"$root/tests/firebird/private-server.sh" start "$server" >/dev/null
+server_pids() {
+  local main
+  main=$(cat "$server/firebird.pid" 2>/dev/null) || return 0
+  # The server itself and, for a server that forks one process a
+  # connection, the processes serving them.
+  echo "$main" $(pgrep -P "$main" || true)
+}
+cleanup() {
+  # shellcheck disable=SC2046
+  kill -CONT $(server_pids) 2>/dev/null || true
+  [ -z "${holder:-}" ] || kill "$holder" 2>/dev/null || true
+  "$root/tests/firebird/private-server.sh" stop "$server" >/dev/null 2>&1 || true
+}
+e2e_on_exit cleanup
+port=$(cat "$server/port")
+password=$(cat "$server/sysdba.password")
+db=127.0.0.1/$port:$server/koravel.fdb
+
+# server_sql: SQL from standard input, on the server's database.
+server_sql() {
+  { printf "SET NAMES UTF8;\nCONNECT '%s' USER 'SYSDBA' PASSWORD '%s';\n" "$db" "$password"; cat; } |
+    isql-fb -q -b
+}
+{
+  printf "SET NAMES UTF8;\nCREATE DATABASE '%s' USER 'SYSDBA' PASSWORD '%s' DEFAULT CHARACTER SET WIN1251;\n" \
+    "$db" "$password"
+  cat "$root/tests/fixtures/host-schema.sql" "$root/scripts/demo-data.sql"
+} | isql-fb -q -b
+printf '[KoravelDB]\nSERVER NAME=%s\n' "$db" >"$ws/aliases.ini"
+sed -i "s/^DbPassword=.*/DbPassword=$password/" "$ws/vendral.ini"
+state() {
+  server_sql <<'SQL'
+SET HEADING OFF;
+SELECT ID, REGISTRATORID FROM window ORDER BY ID;
+SELECT ID, SERIALNO FROM REGISTRATOR ORDER BY ID;
+SQL
+}
+before=$(state)
+
+"$ws/vendral" &
+pid=$!
+window=$(xdrive_wait_window "$CAPTION")
+e2e_wait_idle "$window"
+
+# Another connection holds counter 12's row, uncommitted.
+mkfifo "$work/holder.in"
+isql-fb -q <"$work/holder.in" >"$work/holder.out" 2>&1 &
+holder=$!
+exec 7>"$work/holder.in"
+printf "CONNECT '%s' USER 'SYSDBA' PASSWORD '%s';\nUPDATE window SET NAME = NAME WHERE ID = 12;\nSELECT 'HELD' FROM RDB\$DATABASE;\n" \
+  "$db" "$password" >&7
+wait_until 10 grep -q HELD "$work/holder.out" || fail "the other connection did not take the row: $(cat "$work/holder.out")"
+
+xdrive_click "$window" $BITBTN1_X $BITBTN1_Y
+# The replacement attaches, adds the registrar row and waits for the
+# counter's row (up to the 10 s lock bound): the server stops meanwhile.
+sleep 2
+# shellcheck disable=SC2046
+kill -STOP $(server_pids)
+
+closed=$(date +%s%N)
+xdrive_click "$window" $BITBTN2_X $BITBTN2_Y
+box=$(xdrive_wait_window "$BOX" 25) || fail "no error box within 25 s of Закрыть"
+waited=$((($(date +%s%N) - closed) / 1000000))
+# The replacement's bound (14 s from its start), and a margin for a shared machine.
+[ "$waited" -lt 16000 ] || fail "the error box came only ${waited} ms after Закрыть"
+# The error box (its icon red): the server being stopped, it can only be
+# the replacement's cancelled at its bound; its text is the logic tests'.
+xdrive_screenshot "$box" "$work/box.png"
+[ "$(xdrive_count_colour "$work/box.png" "$RED" 0 0 60 60)" -gt 100 ] ||
+  fail "the box shows no error icon"
+xdrive_key "$box" Return
+expect_clean_end "$pid"
+
+# The server runs again; the other connection lets go.
+# shellcheck disable=SC2046
+kill -CONT $(server_pids)
+printf "ROLLBACK;\nQUIT;\n" >&7
+exec 7>&-
+wait "$holder" || true
+holder=
+after=$(state)
+[ "$before" = "$after" ] || fail "the database changed: $after"
+pass "Закрыть ended the program ${waited} ms after it was pressed, the error box shown, nothing written"
