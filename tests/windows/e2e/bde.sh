@@ -76,7 +76,7 @@ e2e_wait_idle
 expect_control StaticText1 'enabled=1 readonly=0 Псевдоним koraveldb не найден.'
 expect_control BitBtn1 'enabled=0 readonly=0 Заменить'
 xdrive_screenshot "$window" "$e2e/bde-missing.png"
-expect_panel_colour "$e2e/bde-missing.png" 50 53 193 22 "$RED"
+expect_panel_colour "$e2e/bde-missing.png" StaticText1 "$RED"
 xdrive_click "$window" $((190 + 41)) $((248 + 12))
 expect_status "$pid" 0
 pass "the alias missing from the engine's configuration"
