@@ -62,3 +62,30 @@ expect_control() {
   line=$(grep "^$1 " <<<"$controls" || true)
   [ "$line" = "$1 $2" ] || fail "expected '$1 $2', the window shows '$line'"
 }
+
+# windows_workstation NAME PORT: a workstation folder in $e2e/NAME, as `ws`:
+# the program as Vendral.exe (its host database answering from
+# recorded-store.ini: counter 12 bound to 00104413, the replacement going
+# through), the simulator as azimuth.dll answering on PORT with 00107777,
+# koravel.ini for counter 12 and a vendral.ini of its owner's with the
+# registrar's password. A test adds what its case needs.
+windows_workstation() {
+  ws=$e2e/$1
+  rm -rf "$ws" && mkdir -p "$ws"
+  cp "$VENDRAL_RECORDED" "$ws/Vendral.exe"
+  cp "$SIMULATOR" "$ws/azimuth.dll"
+  printf '[Setup]\r\nWindowId=12\r\n' >"$ws/koravel.ini"
+  printf '[Registrar]\nPort=%s\nSerial=00107777\nLog=calls.log\n' "$2" >"$ws/azimuth-sim.ini"
+  (umask 077 && printf '[Settings]\r\nKkmPassword=0000\r\n' >"$ws/vendral.ini")
+  printf '[ReadWindowBinding]\r\nOk=1\r\nWindowKnown=1\r\nBoundSerial=00104413\r\nSerialKnown=0\r\n[ReplaceRegistrar]\r\nOk=1\r\n' \
+    >"$ws/recorded-store.ini"
+}
+
+# windows_desktop: the prefix's desktop folder, as `desktop` (its Windows
+# path) and `desktopUnix`, made when missing.
+windows_desktop() {
+  desktop=$("$WINE" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' \
+    /v Desktop 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_SZ *//p')
+  desktopUnix=$("$WINE" winepath -u "$desktop" 2>/dev/null | tr -d '\r')
+  mkdir -p "$desktopUnix"
+}
