@@ -52,6 +52,27 @@
 // busy() is true while a step, a prepared thread or a tail runs: the program
 // does not unload anything under them (it ends the process at once instead).
 //
+// A bounded step (the replacement) that has not ended within `cancelAfter`
+// is cancelled from the watchdog; whatever the work returns after that is
+// not its outcome any more: `timedOut(false)` runs instead. Work that has
+// not returned `giveUpAfter` after the cancel is left to itself, still
+// holding what it holds: `timedOut(true)` runs, and its result, should it
+// ever come, is dropped.
+//
+// What Close does in each state is the logic's (WindowLogic::requestClose):
+// with no step, or during a detection (the lookup's first half beside it)
+// or a lookup, or during a tail, the window closes at once and the threads
+// are left to the end of the process; during a replacement the window waits
+// for the outcome, which the bound above makes come within cancelAfter +
+// giveUpAfter.
+//
+// The destructor drops a prepared thread and waits for the last thread that
+// has a tail (a lookup, with its detach; a prepared thread, with its drop):
+// they hold the host database, and their calls end within the connection's
+// own bounds. A detection or a replacement still running is left to end on
+// its own. (The program never comes here while anything runs: it ends the
+// process at once.)
+//
 // The message of an error (empty for an error that carries none).
 std::string errorMessage(std::exception_ptr error);
 
