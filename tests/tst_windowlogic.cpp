@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -173,6 +174,78 @@ BackgroundStep::ThreadStarter failingThreadStarter(int failing)
     };
 }
 
+// The real host database, its calls of the lookup's halves logged (with
+// the serial number each was given), and its detach held until the test
+// lets it go when `holdDetach` is set.
+struct LookupCalls
+{
+    bool holdDetach = false;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> calls;
+
+    void log(const std::string& call)
+    {
+        const std::lock_guard lock(mutex);
+        calls.push_back(call);
+        changed.notify_all();
+    }
+    void releaseDetach()
+    {
+        const std::lock_guard lock(mutex);
+        holdDetach = false;
+        changed.notify_all();
+    }
+    // Waits up to 60 s for `count` calls; the calls so far.
+    QStringList waitFor(std::size_t count)
+    {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(60), [&] { return calls.size() >= count; });
+        QStringList list;
+        for (const std::string& call : calls)
+            list << QString::fromStdString(call);
+        return list;
+    }
+};
+
+class LoggedStore : public HostDatabase
+{
+public:
+    LoggedStore(const Settings& settings, std::shared_ptr<LookupCalls> calls)
+        : HostDatabase(Credentials{settings.dbUser, settings.dbPassword}), calls(std::move(calls))
+    {}
+    void BeginWindowBinding(const std::string& dbPath, const alldata& data) override
+    {
+        calls->log("begin '" + data.kkmSerial + "'");
+        HostDatabase::BeginWindowBinding(dbPath, data);
+    }
+    bool FinishWindowBinding(const std::string& dbPath, alldata& data) override
+    {
+        calls->log("finish '" + data.kkmSerial + "'");
+        return HostDatabase::FinishWindowBinding(dbPath, data);
+    }
+    void DetachDatabase() override
+    {
+        {
+            std::unique_lock lock(calls->mutex);
+            calls->changed.wait(lock, [this] { return !calls->holdDetach; });
+        }
+        HostDatabase::DetachDatabase();
+        calls->log("detach");
+    }
+
+private:
+    std::shared_ptr<LookupCalls> calls;
+};
+
+WindowLogic::BindingStoreFactory loggedStore(std::shared_ptr<LookupCalls> calls)
+{
+    return [calls](const Settings& settings) {
+        return std::make_unique<LoggedStore>(settings, calls);
+    };
+}
+
 QStringList toQt(const std::vector<std::string>& lines)
 {
     QStringList list;
@@ -206,6 +279,9 @@ private slots:
     void replacementThatNeverReports();
     void stepWhoseThreadCannotStart_data();
     void stepWhoseThreadCannotStart();
+    void startupLookupBeginsDuringTheDetection();
+    void closeWhileTheLookupBegins();
+    void outcomeShownBeforeTheDetach();
 
 private:
     QString newDatabasePath();
@@ -681,6 +757,74 @@ void TestWindowLogic::stepWhoseThreadCannotStart()
     QCOMPARE(station.logic().stepRunning(), BackgroundStep::Kind::None);
     QCOMPARE(station.logic().requestClose(), WindowLogic::CloseAnswer::Close);
     QCOMPARE(db.snapshot(), before);
+}
+
+// The lookup's first half runs while the registrar is detected (before the
+// detection's outcome reached the window, with no serial number yet), its
+// second half with the serial number detected, and the detach last; the
+// window shows what it showed when the lookup ran after the detection.
+void TestWindowLogic::startupLookupBeginsDuringTheDetection()
+{
+    Station station(newDatabasePath());
+    TestDatabase& db = station.database();
+    const QStringList before = db.snapshot();
+    auto calls = std::make_shared<LookupCalls>();
+    station.run = std::make_unique<LogicUnderTest>(station.ws.workstation, std::deque<bool>{},
+                                                   loggedStore(calls));
+    QVERIFY(station.logic().FormCreate());
+    // Nothing posted has run yet: the detection has not ended for the window.
+    QCOMPARE(calls->waitFor(1), QStringList{"begin ''"});
+    QCOMPARE(station.logic().stepRunning(), BackgroundStep::Kind::Detection);
+    QVERIFY(station.view().settle());
+    QCOMPARE(calls->waitFor(3), (QStringList{"begin ''", "finish '00107777'", "detach"}));
+    QCOMPARE(station.view().panels[Panel::StaticText1].text, std::string("Подключено"));
+    QCOMPARE(station.view().edits[Edit::Edit4], std::string("OLD-1"));
+    QCOMPARE(db.snapshot(), before);
+}
+
+// Close, or a stop signal, while the lookup's first half runs beside the
+// detection: the window closes at once (the program ends at once), and the
+// first half has written nothing.
+void TestWindowLogic::closeWhileTheLookupBegins()
+{
+    Station station(newDatabasePath());
+    TestDatabase& db = station.database();
+    const QStringList before = db.snapshot();
+    auto calls = std::make_shared<LookupCalls>();
+    station.run = std::make_unique<LogicUnderTest>(station.ws.workstation, std::deque<bool>{},
+                                                   loggedStore(calls));
+    QVERIFY(station.logic().FormCreate());
+    QCOMPARE(calls->waitFor(1), QStringList{"begin ''"});
+    QVERIFY(station.logic().backgroundRunning());
+    QCOMPARE(station.logic().requestStop(), WindowLogic::CloseAnswer::EndAtOnce);
+    station.logic().BitBtn2Click();
+    QVERIFY(station.view().closed);
+    station.run.reset(); // the first half is undone as the logic goes
+    QCOMPARE(calls->waitFor(2), (QStringList{"begin ''", "detach"}));
+    QCOMPARE(db.snapshot(), before);
+}
+
+// The lookup's outcome is shown, and the window usable, while the detach
+// still runs; a refresh then waits for the detach before its own lookup.
+void TestWindowLogic::outcomeShownBeforeTheDetach()
+{
+    Station station(newDatabasePath());
+    station.database();
+    auto calls = std::make_shared<LookupCalls>();
+    calls->holdDetach = true;
+    station.start(false, loggedStore(calls));
+    QCOMPARE(station.view().log.back(), kIdle.toStdString());
+    QCOMPARE(station.view().panels[Panel::StaticText1].text, std::string("Подключено"));
+    QVERIFY(station.logic().backgroundRunning()); // the detach is held
+
+    station.logic().SpeedButton3Click();
+    // Time for a refresh that did not wait to reach the database first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    calls->releaseDetach();
+    QVERIFY(station.view().settle());
+    QCOMPARE(calls->waitFor(5), (QStringList{"begin ''", "finish '00107777'", "detach",
+                                             "finish '00107777'", "detach"}));
+    QCOMPARE(station.view().panels[Panel::StaticText1].text, std::string("Подключено"));
 }
 
 QTEST_MAIN(TestWindowLogic)

@@ -6,6 +6,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 std::string errorMessage(std::exception_ptr error)
 {
@@ -82,6 +83,59 @@ struct BackgroundStep::Run
     State state = State::Running;
 };
 
+// The end of a step's thread, for the next database step to wait for.
+struct BackgroundStep::Tail
+{
+    void end()
+    {
+        const std::lock_guard lock(mutex);
+        ended = true;
+        changed.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return ended; });
+    }
+    bool running()
+    {
+        const std::lock_guard lock(mutex);
+        return !ended;
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool ended = false;
+};
+
+// A thread started ahead of its step: what it is to run once its lead has
+// returned, the step's body or nothing (dropped).
+struct BackgroundStep::Prepared
+{
+    // On the prepared thread, after the lead: the step's body, or null when
+    // dropped.
+    std::function<void()> next()
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return decided; });
+        return std::move(body);
+    }
+    // On the window's thread, once.
+    void decide(std::function<void()> stepBody)
+    {
+        const std::lock_guard lock(mutex);
+        body = std::move(stepBody);
+        decided = true;
+        changed.notify_all();
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool decided = false;
+    std::function<void()> body;
+    std::shared_ptr<Tail> tail; // the prepared thread's end
+};
+
 void BackgroundStep::startThread(std::function<void()> body)
 {
     std::thread(std::move(body)).detach();
@@ -96,6 +150,60 @@ BackgroundStep::BackgroundStep(MainView& view, std::function<void()> changedCall
 BackgroundStep::~BackgroundStep()
 {
     mailbox->close();
+    dropPrepared();
+    if (lastTail)
+        lastTail->wait();
+}
+
+bool BackgroundStep::busy() const
+{
+    return kind != Kind::None || prepared || (lastTail && lastTail->running());
+}
+
+void BackgroundStep::prepare(Kind stepKind, std::function<void()> lead, std::function<void()> drop)
+{
+    dropPrepared();
+    auto next = std::make_shared<Prepared>();
+    next->tail = std::make_shared<Tail>();
+    try {
+        startThreadFunction(
+            [next, previous = lastTail, lead = std::move(lead), drop = std::move(drop)]() mutable {
+                if (previous)
+                    previous->wait();
+                try {
+                    lead();
+                } catch (...) {
+                    // Nothing is reported: the step's work finds what the lead left.
+                }
+                lead = nullptr;
+                if (const std::function<void()> body = next->next()) {
+                    body(); // ends the tail itself
+                    return;
+                }
+                try {
+                    drop();
+                } catch (...) {
+                }
+                drop = nullptr;
+                next->tail->end();
+            });
+    } catch (...) {
+        preparedKind = stepKind;
+        preparedNotStarted = std::current_exception();
+        return;
+    }
+    preparedKind = stepKind;
+    prepared = std::move(next);
+    lastTail = prepared->tail;
+}
+
+void BackgroundStep::dropPrepared()
+{
+    if (prepared)
+        prepared->decide(nullptr);
+    prepared.reset();
+    preparedNotStarted = nullptr;
+    preparedKind = Kind::None;
 }
 
 BackgroundStep::Send BackgroundStep::sender() const
@@ -120,7 +228,8 @@ void BackgroundStep::ended(unsigned stepGeneration, const std::function<void()>&
     then();
 }
 
-void BackgroundStep::start(Kind stepKind, Work work, Failed failed, std::optional<Bound> bound)
+void BackgroundStep::start(Kind stepKind, Work work, Failed failed, std::optional<Bound> bound,
+                           std::function<void()> tail)
 {
     const unsigned stepGeneration = ++generation;
     const auto run = std::make_shared<Run>();
@@ -134,6 +243,20 @@ void BackgroundStep::start(Kind stepKind, Work work, Failed failed, std::optiona
         failed(Texts::threadNotStarted(errorMessage(error)));
         changed();
     };
+
+    // The thread prepared for this step, if any: its work runs there.
+    std::shared_ptr<Prepared> onPrepared;
+    if (preparedKind == stepKind && !bound) {
+        onPrepared = std::exchange(prepared, nullptr);
+        const std::exception_ptr error = std::exchange(preparedNotStarted, nullptr);
+        preparedKind = Kind::None;
+        if (error) {
+            notStarted(error);
+            return;
+        }
+    } else {
+        dropPrepared();
+    }
 
     if (bound) {
         try {
@@ -162,39 +285,70 @@ void BackgroundStep::start(Kind stepKind, Work work, Failed failed, std::optiona
         }
     }
 
-    try {
-        startThreadFunction(
-            [run, send, finish, failed, work = std::move(work),
-             timedOut = bound ? bound->timedOut : std::function<void(bool)>()]() mutable {
-                std::function<void()> then;
-                try {
-                    then = work();
-                } catch (...) {
-                    then = [failed, message = errorMessage(std::current_exception())] {
-                        failed(message);
-                    };
-                }
-                // What the step held (the host database among it) is let go
-                // before the logic hears of the outcome: once it has, this thread
-                // holds nothing the logic may be ending with.
-                work = nullptr;
-                switch (run->end()) {
-                case Run::State::GivenUp:
-                    return; // the logic was told already
-                case Run::State::Cancelled:
-                    then = [timedOut] {
-                        timedOut(false);
-                    };
-                    break;
-                default:
-                    break;
-                }
-                send([finish, then = std::move(then)] { finish(then); });
-            });
-    } catch (...) {
-        notStarted(std::current_exception());
-        return;
+    // The database steps wait for the tail of the one before (the detection
+    // does not use the database); a prepared thread waited before its lead.
+    const std::shared_ptr<Tail> previous =
+        stepKind == Kind::Detection || onPrepared ? nullptr : lastTail;
+    const std::shared_ptr<Tail> ownTail =
+        onPrepared ? onPrepared->tail : (tail ? std::make_shared<Tail>() : nullptr);
+    std::function<void()> body = [run, send, finish, failed, previous, ownTail,
+                                  work = std::move(work), tail = std::move(tail),
+                                  timedOut = bound ? bound->timedOut
+                                                   : std::function<void(bool)>()]() mutable {
+        // Whatever way this ends, the tail is over once it has.
+        struct EndsTail
+        {
+            const std::shared_ptr<Tail>& tail;
+            ~EndsTail()
+            {
+                if (tail)
+                    tail->end();
+            }
+        } endsTail{ownTail};
+        if (previous)
+            previous->wait();
+        std::function<void()> then;
+        try {
+            then = work();
+        } catch (...) {
+            then = [failed, message = errorMessage(std::current_exception())] {
+                failed(message);
+            };
+        }
+        // What the step held (the host database among it) is let go
+        // before the logic hears of the outcome: once it has, this thread
+        // holds nothing the logic may be ending with but its tail's.
+        work = nullptr;
+        switch (run->end()) {
+        case Run::State::GivenUp:
+            return; // the logic was told already
+        case Run::State::Cancelled:
+            then = [timedOut] {
+                timedOut(false);
+            };
+            break;
+        default:
+            break;
+        }
+        send([finish, then = std::move(then)] { finish(then); });
+        if (tail) {
+            tail();
+            tail = nullptr;
+        }
+    };
+
+    if (onPrepared) {
+        onPrepared->decide(std::move(body));
+    } else {
+        try {
+            startThreadFunction(std::move(body));
+        } catch (...) {
+            notStarted(std::current_exception());
+            return;
+        }
     }
+    if (ownTail)
+        lastTail = ownTail;
     kind = stepKind;
     changed();
 }

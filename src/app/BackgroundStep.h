@@ -28,6 +28,30 @@
 // on the window's thread. The step counts as ended (running() is None) when
 // its continuation starts, so a continuation may start the next step.
 //
+// Two things at once, at start-up only. While the detection runs (the one
+// step), prepare() starts the thread of the lookup to come and runs on it,
+// at once, the lookup's lead: its first half (connect, start the
+// transaction, prepare the statement), which needs nothing the detection
+// finds, writes nothing and reports nothing. Once the detection has ended,
+// its continuation starts the lookup, whose work then runs on that thread
+// after the lead; or, when the start-up does not come to the lookup,
+// dropPrepared() has the thread run its `drop` (the connection ended, the
+// transaction rolled back) instead. A prepared thread that could not be
+// started is reported as the lookup's own would have been, when the lookup
+// starts. Meanwhile running() is Detection and the window is as during any
+// detection: Close closes it at once and the process ends without waiting
+// for either thread, as a stop signal ends it; the lead wrote nothing.
+//
+// A step's tail: work on the host database that follows the step's outcome
+// on the step's own thread and reports nothing (the lookup's detach, which
+// runs once the outcome has been sent to the window; a dropped lead's
+// `drop`). The step has ended by then and the window can be used; the next
+// step that uses the database (a lookup, a replacement) waits on its own
+// thread, before its work, for the tail to end, so that one call at a time
+// reaches the database and never two connections are being made at once.
+// busy() is true while a step, a prepared thread or a tail runs: the program
+// does not unload anything under them (it ends the process at once instead).
+//
 // A bounded step (the replacement) that has not ended within `cancelAfter`
 // is cancelled from the watchdog; whatever the work returns after that is
 // not its outcome any more: `timedOut(false)` runs instead. Work that has
@@ -36,10 +60,19 @@
 // ever come, is dropped.
 //
 // What Close does in each state is the logic's (WindowLogic::requestClose):
-// with no step, or during a detection or a lookup, the window closes at once
-// and the step's thread is left to the end of the process; during a
-// replacement the window waits for the outcome, which the bound above makes
-// come within cancelAfter + giveUpAfter.
+// with no step, or during a detection (the lookup's first half beside it)
+// or a lookup, or during a tail, the window closes at once and the threads
+// are left to the end of the process; during a replacement the window waits
+// for the outcome, which the bound above makes come within cancelAfter +
+// giveUpAfter.
+//
+// The destructor drops a prepared thread and waits for the last thread that
+// has a tail (a lookup, with its detach; a prepared thread, with its drop):
+// they hold the host database, and their calls end within the connection's
+// own bounds. A detection or a replacement still running is left to end on
+// its own. (The program never comes here while anything runs: it ends the
+// process at once.)
+//
 // The message of an error (empty for an error that carries none).
 std::string errorMessage(std::exception_ptr error);
 
@@ -86,8 +119,21 @@ public:
     Kind running() const { return kind; }
 
     // Starts a step; only while none runs. When its thread cannot be started,
-    // `failed` runs at once, with the reason, and no step runs.
-    void start(Kind kind, Work work, Failed failed, std::optional<Bound> bound = std::nullopt);
+    // `failed` runs at once, with the reason, and no step runs. A step of the
+    // kind prepared runs on the prepared thread. `tail`, when given, runs on
+    // the step's thread once its outcome has been sent.
+    void start(Kind kind, Work work, Failed failed, std::optional<Bound> bound = std::nullopt,
+               std::function<void()> tail = {});
+
+    // While a step runs: starts the thread of the next step, of `kind`
+    // (unbounded), and runs `lead` on it now. The next start() of that kind
+    // runs its work there, after the lead; dropPrepared() has `drop` run
+    // there instead. Neither may throw; nothing of them is reported.
+    void prepare(Kind kind, std::function<void()> lead, std::function<void()> drop);
+    void dropPrepared();
+
+    // A step, a prepared thread or a tail runs.
+    bool busy() const;
 
     // What a step's thread uses to have `task` run on the window's thread
     // while the logic lives.
@@ -97,6 +143,8 @@ public:
 private:
     struct Mailbox;
     struct Run;
+    struct Tail;
+    struct Prepared;
 
     // On the window's thread: the step of `generation` ended; `then` runs.
     void ended(unsigned generation, const std::function<void()>& then);
@@ -106,4 +154,10 @@ private:
     ThreadStarter startThreadFunction;
     Kind kind = Kind::None;
     unsigned generation = 0;
+    // The thread prepared for the next step, or why it could not be started.
+    Kind preparedKind = Kind::None;
+    std::shared_ptr<Prepared> prepared;
+    std::exception_ptr preparedNotStarted;
+    // The last tail started: the next database step waits for it.
+    std::shared_ptr<Tail> lastTail;
 };

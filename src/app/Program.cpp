@@ -75,10 +75,11 @@ int runProgram(const Toolkit& toolkit, const WindowLogic::BindingStoreFactory& m
         running.logic = nullptr;
         window->bind(nullptr);
         // The window closed while a detection or a lookup still waits on
-        // the driver or the server. Its outcome is no longer wanted and
-        // nothing is pending (a replacement is always waited for), but that
-        // call cannot be interrupted.
-        if (logic.stepRunning() != BackgroundStep::Kind::None)
+        // the driver or the server, or a lookup's detach runs. Its outcome
+        // is no longer wanted and nothing is pending (a replacement is
+        // always waited for, and what a lookup read was committed), but
+        // that call cannot be interrupted.
+        if (logic.backgroundRunning())
             endProcessNow(status);
         return status;
     } catch (const std::exception& e) {

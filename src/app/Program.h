@@ -15,9 +15,10 @@
 // How the program ends:
 // - Close (the button, the close box) once the start-up sequence has
 //   finished and no replacement runs: the window closes and the event loop
-//   ends. A detection or a lookup still running is not waited for: its call
-//   cannot be interrupted, so the process ends without unloading the
-//   libraries under it (endProcessNow).
+//   ends. A detection or a lookup still running (the start-up lookup's
+//   first half, which wrote nothing, and a lookup's detach after its commit
+//   included) is not waited for: its call cannot be interrupted, so the
+//   process ends without unloading the libraries under it (endProcessNow).
 // - Close during a replacement: the window closes once the outcome has been
 //   shown; the replacement's bound makes that come within about 15 s.
 // - The close box before the start-up sequence has finished (one of its

@@ -122,7 +122,14 @@ bool WindowLogic::FormCreate()
                 view.setEditText(Edit::Edit2, connected ? data->kkmSerial : std::string());
                 showDatabaseStatus();
             });
+            // The lookup prepared during the detection has started, or it
+            // will not: its first half is undone.
+            step.dropPrepared();
+            startupAlias.reset();
         });
+        // While the registrar is detected, the lookup's first half.
+        if (step.running() == BackgroundStep::Kind::Detection)
+            prepareLookup();
     });
     showControls();
     return true;
@@ -369,9 +376,19 @@ void WindowLogic::ConnectRegistrar(std::function<void(bool connected)> next)
 
 bool WindowLogic::ReadDatabasePath()
 {
-    // A store that cannot be read raises its error to the caller.
-    const auto parameters = workstationAliasParameters(
-        {workstation.settings.aliasFile, workstation.settings.aliasFileNamed}, "KoravelDB");
+    // A store that cannot be read raises its error to the caller; at
+    // start-up it was read during the detection.
+    std::optional<std::vector<std::string>> parameters;
+    if (startupAlias) {
+        AliasRead read = std::move(*startupAlias);
+        startupAlias.reset();
+        if (read.error)
+            std::rethrow_exception(read.error);
+        parameters = std::move(read.parameters);
+    } else {
+        parameters = workstationAliasParameters(
+            {workstation.settings.aliasFile, workstation.settings.aliasFileNamed}, "KoravelDB");
+    }
     if (!parameters) {
         view.showMessage(text(Texts::kAliasMissingMessage));
         return false;
@@ -397,7 +414,7 @@ void WindowLogic::showDatabaseStatus()
     step.start(
         BackgroundStep::Kind::Lookup,
         [this, store = database, path = dbPath, facts = *data, notConnected]() mutable {
-            const bool ok = store->ReadWindowBinding(path, facts);
+            const bool ok = store->FinishWindowBinding(path, facts);
             return std::function<void()>([this, ok, facts = std::move(facts), notConnected] {
                 *data = facts;
                 if (!ok) {
@@ -413,5 +430,33 @@ void WindowLogic::showDatabaseStatus()
         [this, notConnected](const std::string& message) {
             view.showError(message);
             notConnected();
-        });
+        },
+        std::nullopt,
+        // Once the outcome is on its way to the window.
+        [store = database] { store->DetachDatabase(); });
+}
+
+void WindowLogic::prepareLookup()
+{
+    AliasRead read;
+    try {
+        read.parameters = workstationAliasParameters(
+            {workstation.settings.aliasFile, workstation.settings.aliasFileNamed}, "KoravelDB");
+    } catch (...) {
+        read.error = std::current_exception();
+    }
+    std::string path;
+    try {
+        if (!read.error && read.parameters)
+            path = databasePathFromAlias(*read.parameters);
+    } catch (...) {
+        path.clear(); // ReadDatabasePath() meets it again, in its turn
+    }
+    startupAlias = std::move(read);
+    if (path.empty())
+        return; // shown, in its turn, after the detection
+    step.prepare(
+        BackgroundStep::Kind::Lookup,
+        [store = database, path, facts = *data] { store->BeginWindowBinding(path, facts); },
+        [store = database] { store->DetachDatabase(); });
 }

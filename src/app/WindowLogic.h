@@ -7,8 +7,10 @@
 #include "hostdb/BindingStore.h"
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,11 @@
 // time, through BackgroundStep (app/BackgroundStep.h, which says who owns
 // what and which thread runs what), so that the window never freezes. While
 // one runs, Replace and the refresh buttons are disabled and do nothing, and
-// during a detection ККМ № is read-only.
+// during a detection ККМ № is read-only. At start-up the lookup's first half
+// (what does not need the detected serial number) runs while the registrar
+// is detected; its second half runs once the detection's outcome is shown.
+// A lookup's outcome is shown once its transaction has committed; the
+// connection ends after that, in the background.
 class WindowLogic
 {
 public:
@@ -50,6 +56,8 @@ public:
     WindowLogic(MainView& view, Workstation workstation, const BindingStoreFactory& makeStore,
                 Options options);
     // A step still running is left to end on its own; its outcome is dropped.
+    // (The host database's calls that report nothing, a lookup's included,
+    // are waited for: see BackgroundStep.)
     ~WindowLogic();
     WindowLogic(const WindowLogic&) = delete;
     WindowLogic& operator=(const WindowLogic&) = delete;
@@ -86,6 +94,9 @@ public:
 
     // The step running in the background, if any.
     BackgroundStep::Kind stepRunning() const { return step.running(); }
+    // Anything still runs in the background: a step, the start-up lookup's
+    // first half, a lookup's detach.
+    bool backgroundRunning() const { return step.busy(); }
 
     const alldata* state() const { return data.get(); }
     const std::string& databasePath() const { return dbPath; }
@@ -105,6 +116,9 @@ private:
     // Start-up steps 9 and 10, and the refresh button's work: the location,
     // then the binding lookup in the background.
     void showDatabaseStatus();
+    // At start-up, while the registrar is detected: the location read
+    // without showing anything, and the lookup's first half started on it.
+    void prepareLookup();
     void replace();
     void showReplacement(const BindingStore::Outcome& outcome);
     // A replacement cancelled at its bound: its outcome is not known.
@@ -129,6 +143,14 @@ private:
     Options options;
     std::shared_ptr<BindingStore> database; // IBDatabase1, IBTransaction1, IBQuery1
     std::string dbPath;
+    // The alias as prepareLookup() read it, for the start-up's own
+    // ReadDatabasePath(): its parameters, or the error reading it raised.
+    struct AliasRead
+    {
+        std::optional<std::vector<std::string>> parameters;
+        std::exception_ptr error;
+    };
+    std::optional<AliasRead> startupAlias;
     std::unique_ptr<alldata> data;
     std::vector<std::string> ports; // ComboBox1's items
     MainView::Controls shownControls;
