@@ -1,5 +1,6 @@
 #include "DesktopShortcut.h"
 
+#include "Handles_windows.h"
 #include "WideText_windows.h"
 
 #include <windows.h>
@@ -18,36 +19,30 @@ class RegistryKey
 public:
     RegistryKey(HKEY root, const wchar_t* path)
     {
-        if (::RegOpenKeyExW(root, path, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-            key = nullptr;
+        HKEY opened = nullptr;
+        if (::RegOpenKeyExW(root, path, 0, KEY_QUERY_VALUE, &opened) == ERROR_SUCCESS)
+            key.reset(opened);
     }
-    ~RegistryKey()
-    {
-        if (key)
-            ::RegCloseKey(key);
-    }
-    RegistryKey(const RegistryKey&) = delete;
-    RegistryKey& operator=(const RegistryKey&) = delete;
 
     // A string value; empty when it is missing or no string.
     std::wstring text(const wchar_t* name) const
     {
         DWORD type = 0, size = 0;
         if (!key ||
-            ::RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+            ::RegQueryValueExW(key.get(), name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
             (type != REG_SZ && type != REG_EXPAND_SZ))
             return {};
         std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
         size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
-        if (::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value.data()),
-                               &size) != ERROR_SUCCESS)
+        if (::RegQueryValueExW(key.get(), name, nullptr, &type,
+                               reinterpret_cast<BYTE*>(value.data()), &size) != ERROR_SUCCESS)
             return {};
         value.resize(wcsnlen(value.c_str(), value.size()));
         return value;
     }
 
 private:
-    HKEY key = nullptr;
+    UniqueRegistryKey key;
 };
 
 // COM for this thread, for as long as it lives.

@@ -55,7 +55,7 @@ e2e_wait_idle
 expect_control Edit3 'enabled=1 readonly=1 srv:C:\Данные\koravel.gdb'
 expect_control StaticText1 'enabled=1 readonly=0 Подключено'
 grep -q '^DbiExit() -> 0000' "$engine/idapi-standin.log" || fail "the engine was not closed: $(cat "$engine/idapi-standin.log")"
-xdrive_click "$window" $((96 + 44)) $((248 + 12))
+xdrive_click "$window" $BITBTN1_X $BITBTN1_Y
 xdrive_wait_window "$BOX" 30 >/dev/null || fail "no message after Replace"
 [ "$(inspect --box Vendral)" = "ККМ успешно заменен!" ] || fail "not the success message"
 close_box
@@ -76,8 +76,8 @@ e2e_wait_idle
 expect_control StaticText1 'enabled=1 readonly=0 Псевдоним koraveldb не найден.'
 expect_control BitBtn1 'enabled=0 readonly=0 Заменить'
 xdrive_screenshot "$window" "$e2e/bde-missing.png"
-expect_panel_colour "$e2e/bde-missing.png" 50 53 193 22 "$RED"
-xdrive_click "$window" $((190 + 41)) $((248 + 12))
+expect_panel_colour "$e2e/bde-missing.png" StaticText1 "$RED"
+xdrive_click "$window" $BITBTN2_X $BITBTN2_Y
 expect_status "$pid" 0
 pass "the alias missing from the engine's configuration"
 
@@ -97,6 +97,6 @@ sleep 1
 controls=$(inspect)
 expect_control Edit3 'enabled=1 readonly=1 '
 expect_control StaticText1 'enabled=1 readonly=0 '
-xdrive_click "$window" $((190 + 41)) $((248 + 12))
+xdrive_click "$window" $BITBTN2_X $BITBTN2_Y
 expect_status "$pid" 0
 pass "the engine failing to start"
