@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <string_view>
 
 using namespace windows_test;
 
@@ -60,6 +61,20 @@ int wmain()
                                      DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
     CHECK(font != nullptr);
     const HGDIOBJ previous = ::SelectObject(dc, font);
+
+    // Only the font itself measures as the workstation shows: Wine's stand-in
+    // for it has no Cyrillic letters, and what it draws them with is wider.
+    wchar_t face[LF_FACESIZE] = {};
+    ::GetTextFaceW(dc, LF_FACESIZE, face);
+    WORD glyphs[2] = {};
+    const bool cyrillic =
+        ::GetGlyphIndicesW(dc, L"Сс", 2, glyphs, GGI_MARK_NONEXISTING_GLYPHS) == 2 &&
+        glyphs[0] != 0xFFFF && glyphs[1] != 0xFFFF;
+    if (std::wstring_view(face) != L"MS Sans Serif" || !cyrillic) {
+        std::printf("SKIP: the font here (%s) is not MS Sans Serif with Cyrillic letters\n",
+                    utf8(std::wstring(face)).c_str());
+        return 77;
+    }
 
     // A status panel's text inside its sunken frame, one pixel each side.
     for (const Texts::PanelText& shown : Texts::allPanelTexts()) {
