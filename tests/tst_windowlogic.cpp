@@ -110,6 +110,15 @@ const QString kIdleWithoutReplace = QStringLiteral("enabled: SpeedButton3 SpeedB
 const QString kDatabaseStep = QStringLiteral("enabled: Edit2");
 const QString kDetecting = QStringLiteral("enabled: none");
 
+// The log of the start-up's database step on the station's database at
+// `location`: reached, counter 12 found bound to OLD-1.
+QStringList databaseReached(const QString& location)
+{
+    return {"StaticText1 green", "StaticText1 'Подключение к БД…'", kDatabaseStep,
+            "StaticText1 green", "StaticText1 'Подключено'",        "Edit1 '12'",
+            "Edit4 'OLD-1'",     "Edit3 '" + location + "'",        kIdle};
+}
+
 // A host database whose lookup answers at once (counter 12 bound to OLD-1,
 // and to NOW-9 from the second lookup on) and whose replacement waits, as
 // on a server that stopped answering, until it is cancelled; with
@@ -463,17 +472,9 @@ void TestWindowLogic::mainRoadLog()
                                   "port 1",
                                   "StaticText2 green",
                                   "StaticText2 'Подключено'",
-                                  "Edit2 '00107777'",
-                                  "StaticText1 green",
-                                  "StaticText1 'Подключение к БД…'",
-                                  kDatabaseStep,
-                                  "StaticText1 green",
-                                  "StaticText1 'Подключено'",
-                                  "Edit1 '12'",
-                                  "Edit4 'OLD-1'",
-                                  "Edit3 '" + QString::fromStdString(station.dbPath) + "'",
-                                  kIdle};
-    QCOMPARE(toQt(run.view.log), expected);
+                                  "Edit2 '00107777'"};
+    QCOMPARE(toQt(run.view.log),
+             expected + databaseReached(QString::fromStdString(station.dbPath)));
 }
 
 // No registrar detected: the serial number typed into ККМ № is bound, and
@@ -730,22 +731,12 @@ void TestWindowLogic::stepWhoseThreadCannotStart_data()
     const QStringList replaceFailed = {"StaticText1 red", error,
                                        "StaticText1 'Не удалось сменить ККМ '"};
     // The start-up goes on with the database.
-    QTest::newRow("the start-up's detection") << 1 << false
-                                              << QStringList{"centre",
-                                                             "caption 'Vendral 1.0.0.1'",
-                                                             "Edit1 '12'",
-                                                             "ports ttyS0 ttyS1",
-                                                             error,
-                                                             "Edit2 ''",
-                                                             "StaticText1 green",
-                                                             "StaticText1 'Подключение к БД…'",
-                                                             kDatabaseStep,
-                                                             "StaticText1 green",
-                                                             "StaticText1 'Подключено'",
-                                                             "Edit1 '12'",
-                                                             "Edit4 'OLD-1'",
-                                                             "Edit3 '{db}'",
-                                                             kIdle};
+    QTest::newRow("the start-up's detection")
+        << 1 << false
+        << QStringList{"centre",     "caption 'Vendral 1.0.0.1'",
+                       "Edit1 '12'", "ports ttyS0 ttyS1",
+                       error,        "Edit2 ''"} +
+               databaseReached(QStringLiteral("{db}"));
     // The replacement's watchdog, then its work: nothing was written, and
     // the window can be closed.
     QTest::newRow("the replacement's watchdog") << 3 << true << replaceFailed;
