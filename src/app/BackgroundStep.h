@@ -40,7 +40,8 @@
 // and the step's thread is left to the end of the process; during a
 // replacement the window waits for the outcome, which the bound above makes
 // come within cancelAfter + giveUpAfter.
-// The message of an error (empty for an error that carries none).
+// The message of an error (empty for an error that carries none); the
+// database layer's failures worded by Texts::hostDbError.
 std::string errorMessage(std::exception_ptr error);
 
 class BackgroundStep

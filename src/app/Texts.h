@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/MainView.h"
+#include "hostdb/ClientLibrary.h"
+#include "hostdb/HostDbError.h"
 #include "registrar/Detection.h"
 #include "registrar/DriverLibrary.h"
 
@@ -80,6 +82,34 @@ inline std::string settingsUnreadable(const std::string& path, const std::string
 {
     return "Файл настроек " + path + " не удалось прочитать (" + reason +
            ") и он не используется: приняты настройки по умолчанию";
+}
+
+// The database layer's failures, as the error box words them: the client
+// library's as its maker's own programs do, the alias engine's with its
+// code.
+inline std::string hostDbError(const HostDbError& error)
+{
+    switch (error.kind) {
+    case HostDbError::Kind::ClientLibraryMissing:
+        if (kClientMaker == ClientMaker::InterBase)
+            return "InterBase library " + error.subject +
+                   " not found in the path. Please install InterBase to use this functionality";
+        return "Firebird client library " + error.subject +
+               " not found in the path. Please install the Firebird client to use this "
+               "functionality";
+    case HostDbError::Kind::AliasStoreUnreadable:
+        return "An error occurred while attempting to open the database alias store " +
+               error.subject + " (" + error.reason + ")";
+    case HostDbError::Kind::EngineNotStarted:
+        return "An error occurred while attempting to initialize the Borland Database Engine "
+               "(error " +
+               error.subject + ")";
+    case HostDbError::Kind::EngineConfigurationUnreadable:
+        return "An error occurred while reading the Borland Database Engine configuration "
+               "(error " +
+               error.subject + ")";
+    }
+    return error.what();
 }
 
 // The start-up's own failures, before there is a window or while making it.

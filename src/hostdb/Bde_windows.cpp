@@ -24,16 +24,12 @@ std::string hexCode(bde::Result code)
 
 [[noreturn]] void startFailed(bde::Result code)
 {
-    throw AliasStoreError(
-        "An error occurred while attempting to initialize the Borland Database Engine (error " +
-        hexCode(code) + ")");
+    throw AliasStoreError(HostDbError::Kind::EngineNotStarted, hexCode(code));
 }
 
 [[noreturn]] void readFailed(bde::Result code)
 {
-    throw AliasStoreError(
-        "An error occurred while reading the Borland Database Engine configuration (error " +
-        hexCode(code) + ")");
+    throw AliasStoreError(HostDbError::Kind::EngineConfigurationUnreadable, hexCode(code));
 }
 
 // The engine keeps its texts in the OEM code page, as its own clients convert

@@ -4,10 +4,16 @@
 
 #include <string>
 
-// The database client library's file name on this system, and the text of the
-// error raised when it cannot be loaded.
+// The database client library's file name on this system, and whose client
+// it is, as the error names it when the library cannot be loaded
+// (HostDbError::Kind::ClientLibraryMissing).
 extern const char* const kClientLibraryName;
-extern const char* const kClientLibraryMissing;
+enum class ClientMaker
+{
+    Firebird,
+    InterBase,
+};
+extern const ClientMaker kClientMaker;
 
 // The database client library, loaded by file name or path
 // (workstation/SharedLibrary.h). The client starts threads and registers

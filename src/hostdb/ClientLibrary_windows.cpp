@@ -1,9 +1,7 @@
 #include "ClientLibrary.h"
 
 const char* const kClientLibraryName = "gds32.dll";
-const char* const kClientLibraryMissing =
-    "InterBase library gds32.dll not found in the path. Please install InterBase to use this "
-    "functionality";
+const ClientMaker kClientMaker = ClientMaker::InterBase;
 
 // The client is gds32.dll; a current Firebird client installs only
 // fbclient.dll, the same interface under its own name, which is taken where

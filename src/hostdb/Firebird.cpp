@@ -1,5 +1,6 @@
 #include "Firebird.h"
 
+#include "hostdb/HostDbError.h"
 #include "workstation/Text.h"
 
 #include <algorithm>
@@ -92,10 +93,10 @@ Client::Client(const std::string& libraryFile) : library(libraryFile)
         reinterpret_cast<MasterFunction>(library.entryPoint("fb_get_master_interface"));
     interpretFunction = reinterpret_cast<InterpretFunction>(library.entryPoint("fb_interpret"));
     if (!getMaster || !interpretFunction)
-        throw std::runtime_error(kClientLibraryMissing);
+        throw HostDbError(HostDbError::Kind::ClientLibraryMissing, kClientLibraryName);
     masterInterface = getMaster();
     if (!masterInterface)
-        throw std::runtime_error(kClientLibraryMissing);
+        throw HostDbError(HostDbError::Kind::ClientLibraryMissing, kClientLibraryName);
     dispatcher.reset(masterInterface->getDispatcher());
 }
 
