@@ -20,15 +20,6 @@ bool isAbsolutePath(const std::string& path)
     return !path.empty() && path.front() == '/';
 }
 
-std::optional<std::string> readWholeFile(const std::string& path)
-{
-    // A device or a pipe is never waited on.
-    if (!fileExists(path))
-        return std::nullopt;
-    std::string ignored;
-    return readWholeFile(path, ignored);
-}
-
 std::optional<std::string> readWholeFile(const std::string& path, std::string& reason)
 {
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));

@@ -58,14 +58,6 @@ bool isAbsolutePath(const std::string& path)
     return path.size() >= 2 && separator(path[0]) && separator(path[1]);
 }
 
-std::optional<std::string> readWholeFile(const std::string& path)
-{
-    if (!fileExists(path))
-        return std::nullopt;
-    std::string ignored;
-    return readWholeFile(path, ignored);
-}
-
 // The file is opened sharing every access, as open() does on Linux: a file
 // the host program holds open is still read.
 std::optional<std::string> readWholeFile(const std::string& path, std::string& reason)

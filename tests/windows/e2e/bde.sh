@@ -21,26 +21,15 @@ cp "$IDAPI" "$engine/idapi32.dll"
 "$WINE" reg add "$engineKey" /v DLLPATH /d 'C:\BDE-test' /f >/dev/null 2>&1
 rm -f "$WINEPREFIX/drive_c/ProgramData/Koravel/aliases.ini"
 
-"$WINE" reg add 'HKLM\Hardware\DeviceMap\SerialComm' /f >/dev/null 2>&1
-"$WINE" reg delete 'HKLM\Hardware\DeviceMap\SerialComm' /va /f >/dev/null 2>&1 || true
-"$WINE" reg add 'HKLM\Hardware\DeviceMap\SerialComm' /v Serial1 /d COM1 /f >/dev/null 2>&1
-desktop=$("$WINE" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' \
-  /v Desktop 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_SZ *//p')
-desktopUnix=$("$WINE" winepath -u "$desktop" 2>/dev/null | tr -d '\r')
-mkdir -p "$desktopUnix" && touch "$desktopUnix/Vendral.lnk"
+serial_ports COM1
+find_desktop
+touch "$desktopUnix/Vendral.lnk"
 
 # workstation NAME CONFIGURATION: counter 12, the driver answering on COM1,
 # settings without an alias store, the engine's configuration as given.
 workstation() {
-  ws=$e2e/$1
-  rm -rf "$ws" && mkdir -p "$ws"
-  cp "$VENDRAL_RECORDED" "$ws/Vendral.exe"
-  cp "$SIMULATOR" "$ws/azimuth.dll"
-  printf '[Setup]\r\nWindowId=12\r\n' >"$ws/koravel.ini"
-  printf '[Registrar]\nPort=COM1\nSerial=00107777\n' >"$ws/azimuth-sim.ini"
+  base_workstation "$1" $'Port=COM1\nSerial=00107777\n'
   (umask 077 && printf '[Settings]\r\nKkmPassword=0000\r\n' >"$ws/vendral.ini")
-  printf '[ReadWindowBinding]\r\nOk=1\r\nWindowKnown=1\r\nBoundSerial=00104413\r\nSerialKnown=0\r\n[ReplaceRegistrar]\r\nOk=1\r\n' \
-    >"$ws/recorded-store.ini"
   printf '%s' "$2" >"$engine/idapi-standin.ini"
   rm -f "$engine/idapi-standin.log"
 }

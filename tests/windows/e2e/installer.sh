@@ -48,10 +48,7 @@ uninstall() {
   "$WINE" "$folder/Vendral-uninstall.exe" /S 2>/dev/null || fail "the silent uninstall failed"
   timeout 60 "$WINESERVER" -w || true
 }
-desktop=$("$WINE" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' \
-  /v Desktop 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_SZ *//p')
-desktopUnix=$("$WINE" winepath -u "$desktop" 2>/dev/null | tr -d '\r')
-mkdir -p "$desktopUnix"
+find_desktop
 
 # Over an existing vendral.ini: the values given replace theirs, written as
 # UTF-8; the other lines stay as they were (here a Cyrillic path in UTF-8);

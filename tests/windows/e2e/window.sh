@@ -9,32 +9,18 @@ set -euo pipefail
 e2e_begin
 
 # The registry's serial ports, in lower case: the driver is given them upper-cased.
-"$WINE" reg add 'HKLM\Hardware\DeviceMap\SerialComm' /f >/dev/null 2>&1
-"$WINE" reg delete 'HKLM\Hardware\DeviceMap\SerialComm' /va /f >/dev/null 2>&1 || true
-for n in 1 2 3; do
-  "$WINE" reg add 'HKLM\Hardware\DeviceMap\SerialComm' /v "Serial$n" /d "com$n" /f >/dev/null 2>&1
-done
-desktop=$("$WINE" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' \
-  /v Desktop 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_SZ *//p')
-desktopUnix=$("$WINE" winepath -u "$desktop" 2>/dev/null | tr -d '\r')
-mkdir -p "$desktopUnix"
+serial_ports com1 com2 com3
+find_desktop
 
 # workstation NAME: a workstation folder: the program as Vendral.exe, counter
 # 12, the driver answering on COM2 with 00107777, the alias store, settings
 # readable by their owner alone, and a database that knows counter 12 bound
 # to 00104413. A shortcut is already on the desktop.
 workstation() {
-  ws=$e2e/$1
-  rm -rf "$ws" && mkdir -p "$ws"
-  cp "$VENDRAL_RECORDED" "$ws/Vendral.exe"
-  cp "$SIMULATOR" "$ws/azimuth.dll"
-  printf '[Setup]\r\nWindowId=12\r\n' >"$ws/koravel.ini"
-  printf '[Registrar]\nPort=COM2\nSerial=00107777\nLog=calls.log\n' >"$ws/azimuth-sim.ini"
+  base_workstation "$1" $'Port=COM2\nSerial=00107777\nLog=calls.log\n'
   printf '[KoravelDB]\r\nSERVER NAME=C:\\Koravel\\koravel.fdb\r\n' >"$ws/aliases.ini"
   (umask 077 && printf '[Settings]\r\nKkmPassword=0000\r\nAliasFile=%s\r\n' \
     "$(winpath "$ws/aliases.ini")" >"$ws/vendral.ini")
-  printf '[ReadWindowBinding]\r\nOk=1\r\nWindowKnown=1\r\nBoundSerial=00104413\r\nSerialKnown=0\r\n[ReplaceRegistrar]\r\nOk=1\r\n' \
-    >"$ws/recorded-store.ini"
   touch "$desktopUnix/Vendral.lnk"
 }
 
