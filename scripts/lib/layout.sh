@@ -7,7 +7,6 @@ declare -A LAYOUT=()
 _layout_read() {
   local line name parent x y w h pattern
   pattern='^LAYOUT_CONTROL\(([A-Za-z0-9]+), *([A-Za-z0-9]+), *([0-9]+), *([0-9]+), *([0-9]+), *([0-9]+),'
-  local -A parent_of=()
   while IFS= read -r line; do
     [[ $line =~ $pattern ]] || continue
     name=${BASH_REMATCH[1]} parent=${BASH_REMATCH[2]}
