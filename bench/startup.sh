@@ -20,7 +20,7 @@
 #   on screen  the MapNotify of the program's window;
 #   finished   every panel final: the first drawing (DAMAGE extension) after
 #              which the Replace button's blue arrow (#2746B8 in its left
-#              30x25 pixels at 96,248) shows; the bare window, which has no
+#              30x25 pixels, scripts/lib/layout.sh) shows; the bare window, which has no
 #              such button, is finished when first drawn;
 #   memory     the peak resident memory (VmHWM) at the finish.
 # The floor program is timed from its start to its end. Over TCP one more
@@ -31,6 +31,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 runs=${2:-7}
 . "$root/scripts/lib/xdrive.sh"
+. "$root/scripts/lib/layout.sh"
 
 probe=$build/bench/startup_probe
 if [ ! -x "$probe" ]; then
@@ -61,11 +62,12 @@ sed -i "s|^DbPassword=.*|DbPassword=$password|" "$work/tcp/vendral.ini"
 . "$work/demo/environment"
 xdrive_start
 
-arrow=(2746B8 96 248 30 25)
+read -ra arrow <<<"2746B8 $(layout_picture BitBtn1)"
 # The registrar panel's right part, where only the long progress text
 # ("Поиск ККМ: ttyS0 (1 из 3)…", green) reaches: its outcome is shown once
 # the green there is gone.
-registrar_progress=(008000 151 128 90 35)
+read -r px py pw ph <<<"${LAYOUT[StaticText2]}"
+registrar_progress=(008000 $((px + 100)) "$py" $((pw - 103)) "$ph")
 scenarios=(demo slow tcp)
 declare -A title=([demo]="demo workstation (embedded)" [slow]="driver with one slow port (1 s), embedded"
   [tcp]="private server over TCP (127.0.0.1)")

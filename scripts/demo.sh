@@ -28,16 +28,19 @@ if [ -n "${DISPLAY:-}" ]; then
   "$ws/vendral" || status=$?
 else
   . scripts/lib/xdrive.sh
+  . scripts/lib/layout.sh
   trap xdrive_stop EXIT
   xdrive_start
   "$ws/vendral" >"$root/demo/vendral.log" 2>&1 &
   pid=$!
   window=$(xdrive_wait_window '^Vendral 1\.0\.0\.1$')
   # The start-up is done once Заменить shows its blue arrow.
-  xdrive_wait_colour "$window" '#2746B8' 96 248 30 25
+  # shellcheck disable=SC2046 # x y width height
+  xdrive_wait_colour "$window" '#2746B8' $(layout_picture BitBtn1)
   xdrive_screenshot "$window" "$root/demo/started.png"
   echo "Pressing Заменить"
-  xdrive_click "$window" 140 260
+  # shellcheck disable=SC2046 # x y
+  xdrive_click "$window" $(layout_centre BitBtn1)
   box=$(xdrive_wait_window '^Vendral$')
   xdrive_screenshot "$box" "$root/demo/replaced.png"
   xdrive_key "$box" Return

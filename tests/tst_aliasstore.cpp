@@ -1,6 +1,7 @@
 // The alias store: aliases found in any letter case, parameters in stored
 // order, the 12-character rule, and the error of a store that cannot be read.
 
+#include "app/BackgroundStep.h"
 #include "hostdb/AliasStore.h"
 
 #include <QTemporaryDir>
@@ -108,8 +109,9 @@ void TestAliasStore::unreadableStore()
     try {
         aliasParameters(path.toStdString(), "KoravelDB");
         QFAIL("an unreadable store gave an answer");
-    } catch (const AliasStoreError& e) {
-        QCOMPARE(QString::fromUtf8(e.what()),
+    } catch (const AliasStoreError&) {
+        // As the error box words it.
+        QCOMPARE(QString::fromStdString(errorMessage(std::current_exception())),
                  "An error occurred while attempting to open the database alias store " + path +
                      " (" + reason + ")");
     }

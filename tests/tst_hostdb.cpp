@@ -3,6 +3,7 @@
 
 #include "HostDatabaseSupport.h"
 
+#include "app/BackgroundStep.h"
 #include "hostdb/HostDatabase.h"
 
 #include <QProcess>
@@ -93,8 +94,9 @@ void TestHostDatabase::clientLibraryMissing()
     try {
         HostDatabase database(credentials, "libfbclient-absent.so.2");
         QFAIL("the database was created without its client library");
-    } catch (const std::runtime_error& e) {
-        QCOMPARE(QString::fromUtf8(e.what()),
+    } catch (const std::runtime_error&) {
+        // As the error box words it.
+        QCOMPARE(QString::fromStdString(errorMessage(std::current_exception())),
                  QStringLiteral("Firebird client library libfbclient.so.2 not found in the path. "
                                 "Please install the Firebird client to use this functionality"));
     }

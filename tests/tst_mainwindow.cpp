@@ -3,7 +3,9 @@
 
 #include "TestSupport.h"
 
+#include "app/Texts.h"
 #include "ui/Artwork.h"
+#include "ui/Layout.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Translations.h"
 #include "ui/Unit1.h"
@@ -23,8 +25,17 @@
 #include <QToolTip>
 
 #include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <string_view>
 
 namespace {
+
+QString qText(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 template <typename T = QWidget> T* control(const TForm1& form, const char* name)
 {
@@ -158,34 +169,49 @@ void TestMainWindow::controls_data()
     QTest::addColumn<bool>("readOnly");
     QTest::addColumn<bool>("picture");
 
-    auto row = [](const char* name, const char* cls, const char* parent, QRect r, const char* text,
-                  bool readOnly = false, bool picture = false) {
-        QTest::newRow(name) << QString::fromLatin1(cls) << QString::fromLatin1(parent) << r
-                            << QString::fromUtf8(text) << readOnly << picture;
+    // The Qt class of each control, and which are read-only or wear a picture;
+    // places and texts come from the layout table, which the form must match.
+    struct Kind
+    {
+        const char* cls;
+        bool readOnly = false, picture = false;
     };
-    row("GroupBox1", "QGroupBox", "Form1", {2, 0, 271, 81}, "Подключение к БД Koravel");
-    row("Label4", "QLabel", "GroupBox1", {8, 16, 98, 13}, "Путь к БД Koravel:");
-    row("Edit3", "QLineEdit", "GroupBox1", {8, 29, 257, 21}, "", true);
-    row("Label5", "QLabel", "GroupBox1", {8, 56, 34, 13}, "Статус");
-    row("StaticText1", "QLabel", "GroupBox1", {48, 53, 193, 22}, "");
-    row("SpeedButton3", "QToolButton", "GroupBox1", {243, 52, 23, 22}, "", false, true);
-    row("GroupBox2", "QGroupBox", "Form1", {2, 80, 271, 87}, "Подключение к ККМ");
-    row("Label1", "QLabel", "GroupBox2", {9, 23, 47, 13}, "Com порт");
-    row("ComboBox1", "QComboBox", "GroupBox2", {64, 20, 65, 21}, "Com1");
-    row("Label2", "QLabel", "GroupBox2", {148, 23, 37, 13}, "ККМ №");
-    row("Edit2", "QLineEdit", "GroupBox2", {189, 20, 76, 21}, "", false);
-    row("Label6", "QLabel", "GroupBox2", {8, 48, 34, 13}, "Статус");
-    row("StaticText2", "QLabel", "GroupBox2", {49, 48, 193, 35}, "StaticText1");
-    row("SpeedButton4", "QToolButton", "GroupBox2", {243, 47, 23, 22}, "", false, true);
-    row("GroupBox3", "QGroupBox", "Form1", {3, 167, 270, 80}, "Параметры окна");
-    row("Label3", "QLabel", "GroupBox3", {6, 22, 43, 13}, "Окно №:");
-    row("Edit1", "QLineEdit", "GroupBox3", {50, 18, 65, 21}, "", true);
-    row("Label7", "QLabel", "GroupBox3", {116, 21, 62, 13}, "Тек. № ККМ");
-    row("Edit4", "QLineEdit", "GroupBox3", {182, 18, 82, 21}, "", true);
-    row("Label8", "QLabel", "GroupBox3", {8, 48, 34, 13}, "Статус");
-    row("StaticText3", "QLabel", "GroupBox3", {49, 48, 216, 20}, "");
-    row("BitBtn1", "QPushButton", "Form1", {96, 248, 89, 25}, "Заменить", false, true);
-    row("BitBtn2", "QPushButton", "Form1", {190, 248, 82, 25}, "Закрыть", false, true);
+    const std::map<std::string_view, Kind> kinds = {
+        {"GroupBox1", {"QGroupBox"}},
+        {"Label4", {"QLabel"}},
+        {"Edit3", {"QLineEdit", true}},
+        {"Label5", {"QLabel"}},
+        {"StaticText1", {"QLabel"}},
+        {"SpeedButton3", {"QToolButton", false, true}},
+        {"GroupBox2", {"QGroupBox"}},
+        {"Label1", {"QLabel"}},
+        {"ComboBox1", {"QComboBox"}},
+        {"Label2", {"QLabel"}},
+        {"Edit2", {"QLineEdit"}},
+        {"Label6", {"QLabel"}},
+        {"StaticText2", {"QLabel"}},
+        {"SpeedButton4", {"QToolButton", false, true}},
+        {"GroupBox3", {"QGroupBox"}},
+        {"Label3", {"QLabel"}},
+        {"Edit1", {"QLineEdit", true}},
+        {"Label7", {"QLabel"}},
+        {"Edit4", {"QLineEdit", true}},
+        {"Label8", {"QLabel"}},
+        {"StaticText3", {"QLabel"}},
+        {"BitBtn1", {"QPushButton", false, true}},
+        {"BitBtn2", {"QPushButton", false, true}},
+    };
+    QCOMPARE(std::size(Layout::kControls), kinds.size() + 1); // the window aside
+    for (const Layout::Control& c : Layout::kControls) {
+        if (c.name == Layout::window().name)
+            continue;
+        const auto kind = kinds.find(c.name);
+        QVERIFY2(kind != kinds.end(), std::string(c.name).c_str());
+        const QRect place(c.place.left, c.place.top, c.place.width, c.place.height);
+        QTest::newRow(std::string(c.name).c_str())
+            << QString::fromLatin1(kind->second.cls) << qText(c.parent) << place << qText(c.text)
+            << kind->second.readOnly << kind->second.picture;
+    }
 }
 
 // Every control at its place with its text, and the text fits it in the
@@ -252,9 +278,11 @@ void TestMainWindow::window()
     TempWorkstation ws;
     TForm1 form;
     QCOMPARE(form.objectName(), QStringLiteral("Form1"));
-    QCOMPARE(form.windowTitle(), QStringLiteral("Vendral"));
-    QCOMPARE(form.minimumSize(), QSize(275, 276));
-    QCOMPARE(form.maximumSize(), QSize(275, 276));
+    const Layout::Control& table = Layout::window();
+    QCOMPARE(form.windowTitle(), qText(table.text));
+    const QSize size(table.place.width, table.place.height);
+    QCOMPARE(form.minimumSize(), size);
+    QCOMPARE(form.maximumSize(), size);
     const Qt::WindowFlags flags = form.windowFlags();
     QVERIFY(flags & Qt::WindowMinimizeButtonHint);
     QVERIFY(flags & Qt::WindowCloseButtonHint);
@@ -359,9 +387,10 @@ void TestMainWindow::edit4Hint()
     TempWorkstation ws;
     TForm1 form;
     auto* edit = control(form, "Edit4");
-    QCOMPARE(edit->toolTip(), QStringLiteral("Текущий номер ККМ привязанный к окну"));
-    QCOMPARE(edit->toolTipDuration(), 2500);
-    QCOMPARE(edit->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, edit), 500);
+    const Layout::Hint& hint = Layout::hint("Edit4");
+    QCOMPARE(edit->toolTip(), qText(hint.text));
+    QCOMPARE(edit->toolTipDuration(), hint.durationMs);
+    QCOMPARE(edit->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, edit), hint.delayMs);
 
     // The pointer resting on the edit brings the hint up.
     form.show();
@@ -375,16 +404,11 @@ void TestMainWindow::statusTextsFit_data()
 {
     QTest::addColumn<QString>("panel");
     QTest::addColumn<QString>("text");
-    for (const char* text : {"Псевдоним koraveldb не найден.", "Подключено", "Нет подключения",
-                             "Не удалось сменить ККМ "})
-        QTest::newRow(text) << QStringLiteral("StaticText1") << QString::fromUtf8(text);
-    for (const char* text :
-         {"Библиотека libazimuth.so не найдена!", "Не удалось выполнить OpenDLL!",
-          "Не удалось подключится к ККМ!", "Не удалось получить № ККМ! (GetFldStr)",
-          "Не удалось получить № ККМ! (GetSerialNum)", "Подключено"})
-        QTest::newRow(text) << QStringLiteral("StaticText2") << QString::fromUtf8(text);
-    QTest::newRow("window number")
-        << QStringLiteral("StaticText3") << QStringLiteral("Не удалось получить № окна.");
+    const char* const panels[] = {"StaticText1", "StaticText2", "StaticText3"};
+    for (const Texts::PanelText& shown : Texts::allPanelTexts())
+        QTest::newRow(shown.text.c_str())
+            << QString::fromLatin1(panels[static_cast<int>(shown.panel)])
+            << QString::fromStdString(shown.text);
 }
 
 // Every status text fits its panel unclipped: one line, two for the registrar.

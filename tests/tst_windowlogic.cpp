@@ -14,6 +14,8 @@
 #include <QTest>
 
 #include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -91,6 +93,8 @@ public:
     std::string dbPath;
     std::unique_ptr<TestDatabase> db;
     std::unique_ptr<LogicUnderTest> run;
+    std::unique_ptr<NamedProcess> hostProgram; // a process named like the host program
+    bool withoutDatabase = false;              // the alias points at no database
 };
 
 // The station's database after counter 12 was bound to a new registrar row.
@@ -106,6 +110,15 @@ const QString kIdle = QStringLiteral("enabled: BitBtn1 SpeedButton3 SpeedButton4
 const QString kIdleWithoutReplace = QStringLiteral("enabled: SpeedButton3 SpeedButton4 Edit2");
 const QString kDatabaseStep = QStringLiteral("enabled: Edit2");
 const QString kDetecting = QStringLiteral("enabled: none");
+
+// The log of the start-up's database step on the station's database at
+// `location`: reached, counter 12 found bound to OLD-1.
+QStringList databaseReached(const QString& location)
+{
+    return {"StaticText1 green", "StaticText1 'Подключение к БД…'", kDatabaseStep,
+            "StaticText1 green", "StaticText1 'Подключено'",        "Edit1 '12'",
+            "Edit4 'OLD-1'",     "Edit3 '" + location + "'",        kIdle};
+}
 
 // A host database whose lookup answers at once (counter 12 bound to OLD-1,
 // and to NOW-9 from the second lookup on) and whose replacement waits, as
@@ -254,7 +267,62 @@ QStringList toQt(const std::vector<std::string>& lines)
     return list;
 }
 
+// The station's state before the start, from the state as the technician
+// finds it (Station); a row of the start-up table.
+using StationSetup = std::function<void(Station&)>;
+
+// The panels as shown now: "StaticText1 green 'Подключено'".
+QStringList shownPanels(const RecordingView& view)
+{
+    QStringList shown;
+    for (const Panel panel : {Panel::StaticText1, Panel::StaticText2, Panel::StaticText3}) {
+        const auto found = view.panels.find(panel);
+        const RecordingView::PanelState state =
+            found == view.panels.end() ? RecordingView::PanelState() : found->second;
+        shown << QString::fromStdString(std::string(RecordingView::name(panel)) +
+                                        (state.colour == Colour::Red ? " red '" : " green '") +
+                                        state.text + "'");
+    }
+    return shown;
+}
+
+// The edits as shown now: "Edit1 '12'".
+QStringList shownEdits(const RecordingView& view)
+{
+    QStringList shown;
+    for (const Edit edit : {Edit::Edit1, Edit::Edit2, Edit::Edit3, Edit::Edit4})
+        shown << QString::fromStdString(std::string(RecordingView::name(edit)) + " '" +
+                                        view.editText(edit) + "'");
+    return shown;
+}
+
+// What the user may use at the end, as last logged; empty when never set.
+QString lastEnabled(const RecordingView& view)
+{
+    for (auto line = view.log.rbegin(); line != view.log.rend(); ++line)
+        if (line->rfind("enabled: ", 0) == 0)
+            return QString::fromStdString(*line);
+    return {};
+}
+
+// Whether every panel's text comes right after its colour, so that no text
+// is ever shown in the colour of the one before.
+bool colourBeforeText(const std::vector<std::string>& log)
+{
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        const std::string& line = log[i];
+        if (line.rfind("StaticText", 0) != 0 || line.find(" '") == std::string::npos)
+            continue;
+        const std::string panel = line.substr(0, line.find(' '));
+        if (i == 0 || (log[i - 1] != panel + " red" && log[i - 1] != panel + " green"))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(StationSetup)
 
 class TestWindowLogic : public QObject
 {
@@ -265,6 +333,7 @@ private slots:
 
     void startup_data();
     void startup();
+    void mainRoadLog();
 
     void typedSerialNumberIsBound();
     void editedSerialNumberIsTheOneBound();
@@ -305,158 +374,183 @@ QString TestWindowLogic::newDatabasePath()
 
 void TestWindowLogic::startup_data()
 {
-    QTest::addColumn<QString>("variation");
+    QTest::addColumn<StationSetup>("setup");
     QTest::addColumn<bool>("ends");
-    QTest::addColumn<QStringList>("log");
+    QTest::addColumn<QStringList>("panels");
+    QTest::addColumn<QStringList>("edits");
+    QTest::addColumn<QString>("enabled");
+    QTest::addColumn<QStringList>("boxes");
 
-    // The steps that every start shares, up to the registrar.
-    const QStringList opening = {"centre", "caption 'Vendral 1.0.0.1'"};
-    // The slow steps run in the background, the buttons disabled meanwhile
-    // (and ККМ № read-only during the detection), and say what they do:
-    // each port tried, then the database reached.
-    const QStringList searching = {"ports ttyS0 ttyS1", kDetecting,
-                                   "StaticText2 green", "StaticText2 'Поиск ККМ: ttyS0 (1 из 2)…'",
-                                   "StaticText2 green", "StaticText2 'Поиск ККМ: ttyS1 (2 из 2)…'"};
-    const QStringList detected =
-        searching +
-        QStringList{"port 1", "StaticText2 green", "StaticText2 'Подключено'", "Edit2 '00107777'"};
-    const QStringList connecting = {"StaticText1 green", "StaticText1 'Подключение к БД…'",
-                                    kDatabaseStep};
-    const QStringList connected =
-        connecting + QStringList{"StaticText1 green", "StaticText1 'Подключено'",
-                                 "Edit1 '12'",        "Edit4 'OLD-1'",
-                                 "Edit3 '{db}'",      kIdle};
-    const QStringList notConnected =
-        connecting + QStringList{"StaticText1 red", "StaticText1 'Нет подключения'", "Edit3 '{db}'",
-                                 kIdleWithoutReplace};
+    // What the window shows after a start, panel by panel and edit by edit.
+    const QString registrarFound = QStringLiteral("StaticText2 green 'Подключено'");
+    const QString windowNumberRead = QStringLiteral("StaticText3 green ''");
+    const QString noWindowNumber = QStringLiteral("StaticText3 red 'Не удалось получить № окна.'");
+    const QStringList connected = {"StaticText1 green 'Подключено'", registrarFound,
+                                   windowNumberRead};
+    const QStringList boundEdits = {"Edit1 '12'", "Edit2 '00107777'", "Edit3 '{db}'",
+                                    "Edit4 'OLD-1'"};
+    const auto notConnected = [&](const QString& windowPanel, const QString& edit1) {
+        return QStringList{"StaticText1 red 'Нет подключения'", registrarFound, windowPanel}
+               << QStringList{edit1, "Edit2 '00107777'", "Edit3 '{db}'", "Edit4 ''"};
+    };
+    const QStringList aliasMissing = {"message: Не найден псевданим BD KoravelDB."};
+    const StationSetup asFound = [](Station&) {
+    };
 
-    QTest::newRow("main road") << "" << false
-                               << opening + QStringList{"Edit1 '12'"} + detected + connected;
+    QTest::newRow("main road") << asFound << false << connected << boundEdits << kIdle
+                               << QStringList();
     QTest::newRow("no koravel.ini")
-        << "no koravel.ini" << false
-        << opening +
-               QStringList{"StaticText3 red", "StaticText3 'Не удалось получить № окна.'",
-                           "Edit1 ''"} +
-               detected + notConnected;
-    QTest::newRow("empty WindowId")
-        << "empty WindowId" << false
-        << opening +
-               QStringList{"StaticText3 red", "StaticText3 'Не удалось получить № окна.'",
-                           "Edit1 ''"} +
-               detected + notConnected;
+        << StationSetup([](Station& s) { QFile::remove(s.ws.path(QStringLiteral("koravel.ini"))); })
+        << false << notConnected(noWindowNumber, "Edit1 ''").mid(0, 3)
+        << notConnected(noWindowNumber, "Edit1 ''").mid(3) << kIdleWithoutReplace << QStringList();
+    QTest::newRow("empty WindowId") << StationSetup([](Station& s) {
+        s.ws.write(QStringLiteral("koravel.ini"), "[Setup]\r\nWindowId=\r\n");
+    }) << false << notConnected(noWindowNumber, "Edit1 ''").mid(0, 3)
+                                    << notConnected(noWindowNumber, "Edit1 ''").mid(3)
+                                    << kIdleWithoutReplace << QStringList();
     // Not a whole number: shown as written, and never sent to the server.
-    QTest::newRow("WindowId 11.6")
-        << "WindowId 11.6" << false
-        << opening +
-               QStringList{"StaticText3 red", "StaticText3 'Не удалось получить № окна.'",
-                           "Edit1 '11.6'"} +
-               detected + notConnected;
-    QTest::newRow("no driver") << "no driver" << false
-                               << opening +
-                                      QStringList{
-                                          "Edit1 '12'",
-                                          "ports ttyS0 ttyS1",
-                                          kDetecting,
-                                          "StaticText2 red",
-                                          "StaticText2 'Библиотека libazimuth.so не найдена!'",
-                                          "Edit2 ''"} +
-                                      connected;
-    // A slow driver that finds no registrar: each port is named while it is
-    // tried, then the failure.
+    QTest::newRow("WindowId 11.6") << StationSetup([](Station& s) {
+        s.ws.write(QStringLiteral("koravel.ini"), "[Setup]\r\nWindowId=11.6\r\n");
+    }) << false << notConnected(noWindowNumber, "Edit1 '11.6'").mid(0, 3)
+                                   << notConnected(noWindowNumber, "Edit1 '11.6'").mid(3)
+                                   << kIdleWithoutReplace << QStringList();
+    QTest::newRow("no driver")
+        << StationSetup([](Station& s) { s.removeDriver(); }) << false
+        << QStringList{connected[0], "StaticText2 red 'Библиотека libazimuth.so не найдена!'",
+                       windowNumberRead}
+        << QStringList{"Edit1 '12'", "Edit2 ''", "Edit3 '{db}'", "Edit4 'OLD-1'"} << kIdle
+        << QStringList();
+    // A slow driver that finds no registrar.
     QTest::newRow("no port answers, slowly")
-        << "no port answers, slowly" << false
-        << opening + QStringList{"Edit1 '12'"} + searching +
-               QStringList{"StaticText2 red", "StaticText2 'Не удалось подключится к ККМ!'",
-                           "Edit2 ''"} +
-               connected;
+        << StationSetup([](Station& s) {
+               s.ws.write(QStringLiteral("azimuth-sim.ini"),
+                          "[Registrar]\nPort=ttyS9\nNoAnswerDelayMs=300\n");
+           })
+        << false
+        << QStringList{connected[0], "StaticText2 red 'Не удалось подключится к ККМ!'",
+                       windowNumberRead}
+        << QStringList{"Edit1 '12'", "Edit2 ''", "Edit3 '{db}'", "Edit4 'OLD-1'"} << kIdle
+        << QStringList();
     QTest::newRow("database unreachable")
-        << "database unreachable" << false
-        << opening + QStringList{"Edit1 '12'"} + detected + notConnected;
+        << StationSetup([](Station& s) { s.withoutDatabase = true; }) << false
+        << notConnected(windowNumberRead, "Edit1 '12'").mid(0, 3)
+        << notConnected(windowNumberRead, "Edit1 '12'").mid(3) << kIdleWithoutReplace
+        << QStringList();
     QTest::newRow("alias missing")
-        << "alias missing" << false
-        << opening + QStringList{"Edit1 '12'"} + detected +
-               QStringList{"message: Не найден псевданим BD KoravelDB.", "StaticText1 red",
-                           "StaticText1 'Псевдоним koraveldb не найден.'", "Edit3 ''",
-                           kIdleWithoutReplace};
+        << StationSetup([](Station& s) {
+               s.ws.write(QStringLiteral("aliases.ini"), "[OtherDB]\nSERVER NAME=/nowhere.fdb\n");
+           })
+        << false
+        << QStringList{"StaticText1 red 'Псевдоним koraveldb не найден.'", registrarFound,
+                       windowNumberRead}
+        << QStringList{"Edit1 '12'", "Edit2 '00107777'", "Edit3 ''", "Edit4 ''"}
+        << kIdleWithoutReplace << aliasMissing;
     // The error box, the remaining steps skipped, and Replace disabled: there
     // is no database it could bind in.
     QTest::newRow("alias store unreadable")
-        << "alias store unreadable" << false
-        << opening + QStringList{"Edit1 '12'"} + detected +
-               QStringList{"error: An error occurred while attempting to open the database alias "
-                           "store {ws}absent.ini (No such file or directory)",
-                           kIdleWithoutReplace};
+        << StationSetup([](Station& s) {
+               s.ws.workstation.settings.aliasFile =
+                   s.ws.path(QStringLiteral("absent.ini")).toStdString();
+           })
+        << false << QStringList{"StaticText1 green ''", registrarFound, windowNumberRead}
+        << QStringList{"Edit1 '12'", "Edit2 '00107777'", "Edit3 ''", "Edit4 ''"}
+        << kIdleWithoutReplace
+        << QStringList{"error: An error occurred while attempting to open the database alias "
+                       "store {ws}absent.ini (No such file or directory)"};
     QTest::newRow("host program running")
-        << "host program running" << true
-        << opening + QStringList{"message: Для замены ККМ необходимо закрыть программу Koravel"};
+        << StationSetup([this](Station& s) {
+               s.hostProgram =
+                   std::make_unique<NamedProcess>(dir, QStringLiteral("koravel.exe"), QString());
+               QVERIFY(s.hostProgram->running());
+           })
+        << true
+        << QStringList{"StaticText1 green ''", "StaticText2 green 'StaticText1'",
+                       "StaticText3 green ''"}
+        << QStringList{"Edit1 ''", "Edit2 ''", "Edit3 ''", "Edit4 ''"} << QString()
+        << QStringList{"message: Для замены ККМ необходимо закрыть программу Koravel"};
     QTest::newRow("loose settings")
-        << "loose settings" << false
+        << StationSetup([](Station& s) {
+               // The file as it is on the workstation: the defaults take
+               // over, and the default alias store is not there.
+               s.ws.write(QStringLiteral("vendral.ini"), "[Settings]\nSerialPorts=\n");
+               QVERIFY(::chmod(s.ws.path(QStringLiteral("vendral.ini")).toLocal8Bit(), 0644) == 0);
+               Workstation loaded = LoadWorkstation(s.ws.workstation.exePath);
+               loaded.settings.serialPorts = std::vector<std::string>{};
+               loaded.settings.aliasFile =
+                   s.ws.path(QStringLiteral("aliases-default.ini")).toStdString();
+               s.ws.write(QStringLiteral("aliases-default.ini"), "");
+               s.ws.workstation = loaded;
+           })
+        << false
+        << QStringList{"StaticText1 red 'Псевдоним koraveldb не найден.'",
+                       "StaticText2 red 'Не удалось подключится к ККМ!'", windowNumberRead}
+        << QStringList{"Edit1 '12'", "Edit2 ''", "Edit3 ''", "Edit4 ''"} << kIdleWithoutReplace
         << QStringList{"error: Файл настроек {ws}vendral.ini доступен другим пользователям и не "
                        "используется: приняты настройки по умолчанию. Закройте к нему доступ "
                        "командой:\nchmod o-rwx {ws}vendral.ini"} +
-               opening + QStringList{"Edit1 '12'",
-                                     "ports",
-                                     kDetecting,
-                                     "StaticText2 red",
-                                     "StaticText2 'Не удалось подключится к ККМ!'",
-                                     "Edit2 ''"} +
-               QStringList{"message: Не найден псевданим BD KoravelDB.", "StaticText1 red",
-                           "StaticText1 'Псевдоним koraveldb не найден.'", "Edit3 ''",
-                           kIdleWithoutReplace};
+               aliasMissing;
 }
 
-// Each start, as the whole sequence of what the window is told: the order of
-// the steps, and every panel's colour before its text.
+// Each start by what the window shows at its end: the panels (colour and
+// text), the edits, what the user may use and the boxes shown; every panel's
+// colour is set before its text.
 void TestWindowLogic::startup()
 {
-    QFETCH(QString, variation);
+    QFETCH(StationSetup, setup);
     QFETCH(bool, ends);
-    QFETCH(QStringList, log);
+    QFETCH(QStringList, panels);
+    QFETCH(QStringList, edits);
+    QFETCH(QString, enabled);
+    QFETCH(QStringList, boxes);
 
     Station station(newDatabasePath());
-    std::unique_ptr<NamedProcess> host;
-    if (variation != "database unreachable")
+    setup(station);
+    if (QTest::currentTestFailed())
+        return;
+    if (!station.withoutDatabase)
         station.database();
-    if (variation == "no koravel.ini")
-        QFile::remove(station.ws.path(QStringLiteral("koravel.ini")));
-    if (variation == "empty WindowId")
-        station.ws.write(QStringLiteral("koravel.ini"), "[Setup]\r\nWindowId=\r\n");
-    if (variation == "WindowId 11.6")
-        station.ws.write(QStringLiteral("koravel.ini"), "[Setup]\r\nWindowId=11.6\r\n");
-    if (variation == "no port answers, slowly")
-        station.ws.write(QStringLiteral("azimuth-sim.ini"),
-                         "[Registrar]\nPort=ttyS9\nNoAnswerDelayMs=300\n");
-    if (variation == "no driver")
-        station.removeDriver();
-    if (variation == "alias missing")
-        station.ws.write(QStringLiteral("aliases.ini"), "[OtherDB]\nSERVER NAME=/nowhere.fdb\n");
-    if (variation == "alias store unreadable")
-        station.ws.workstation.settings.aliasFile =
-            station.ws.path(QStringLiteral("absent.ini")).toStdString();
-    if (variation == "host program running") {
-        host = std::make_unique<NamedProcess>(dir, QStringLiteral("koravel.exe"), QString());
-        QVERIFY(host->running());
-    }
-    if (variation == "loose settings") {
-        // The file as it is on the workstation: the defaults take over, and
-        // the default alias store is not there.
-        station.ws.write(QStringLiteral("vendral.ini"), "[Settings]\nSerialPorts=\n");
-        QVERIFY(::chmod(station.ws.path(QStringLiteral("vendral.ini")).toLocal8Bit(), 0644) == 0);
-        Workstation loaded = LoadWorkstation(station.ws.workstation.exePath);
-        loaded.settings.serialPorts = std::vector<std::string>{};
-        loaded.settings.aliasFile =
-            station.ws.path(QStringLiteral("aliases-default.ini")).toStdString();
-        station.ws.write(QStringLiteral("aliases-default.ini"), "");
-        station.ws.workstation = loaded;
-    }
 
     LogicUnderTest& run = station.start(ends);
-    for (QString& line : log)
-        line.replace(QStringLiteral("{db}"), QString::fromStdString(station.dbPath))
-            .replace(QStringLiteral("{ws}"), QString::fromStdString(station.ws.workstation.exeDir));
-    QCOMPARE(toQt(run.view.log), log);
+    const auto placed = [&](QStringList lines) {
+        for (QString& line : lines)
+            line.replace(QStringLiteral("{db}"), QString::fromStdString(station.dbPath))
+                .replace(QStringLiteral("{ws}"),
+                         QString::fromStdString(station.ws.workstation.exeDir));
+        return lines;
+    };
+    QCOMPARE(shownPanels(run.view), placed(panels));
+    QCOMPARE(shownEdits(run.view), placed(edits));
+    QCOMPARE(lastEnabled(run.view), enabled);
+    QCOMPARE(toQt(run.view.boxes()), placed(boxes));
+    QVERIFY2(colourBeforeText(run.view.log), qPrintable(toQt(run.view.log).join('\n')));
     if (ends)
         QCOMPARE(run.logic.state(), nullptr); // the counter number was never read
+}
+
+// The main road as the whole sequence of what the window is told: the order
+// of the steps, the slow ones in the background with the buttons disabled
+// meanwhile (ККМ № read-only during the detection), each port named while it
+// is tried, then the database reached.
+void TestWindowLogic::mainRoadLog()
+{
+    Station station(newDatabasePath());
+    station.database();
+    LogicUnderTest& run = station.start();
+    const QStringList expected = {"centre",
+                                  "caption 'Vendral 1.0.0.1'",
+                                  "Edit1 '12'",
+                                  "ports ttyS0 ttyS1",
+                                  kDetecting,
+                                  "StaticText2 green",
+                                  "StaticText2 'Поиск ККМ: ttyS0 (1 из 2)…'",
+                                  "StaticText2 green",
+                                  "StaticText2 'Поиск ККМ: ttyS1 (2 из 2)…'",
+                                  "port 1",
+                                  "StaticText2 green",
+                                  "StaticText2 'Подключено'",
+                                  "Edit2 '00107777'"};
+    QCOMPARE(toQt(run.view.log),
+             expected + databaseReached(QString::fromStdString(station.dbPath)));
 }
 
 // No registrar detected: the serial number typed into ККМ № is bound, and
@@ -713,22 +807,12 @@ void TestWindowLogic::stepWhoseThreadCannotStart_data()
     const QStringList replaceFailed = {"StaticText1 red", error,
                                        "StaticText1 'Не удалось сменить ККМ '"};
     // The start-up goes on with the database.
-    QTest::newRow("the start-up's detection") << 1 << false
-                                              << QStringList{"centre",
-                                                             "caption 'Vendral 1.0.0.1'",
-                                                             "Edit1 '12'",
-                                                             "ports ttyS0 ttyS1",
-                                                             error,
-                                                             "Edit2 ''",
-                                                             "StaticText1 green",
-                                                             "StaticText1 'Подключение к БД…'",
-                                                             kDatabaseStep,
-                                                             "StaticText1 green",
-                                                             "StaticText1 'Подключено'",
-                                                             "Edit1 '12'",
-                                                             "Edit4 'OLD-1'",
-                                                             "Edit3 '{db}'",
-                                                             kIdle};
+    QTest::newRow("the start-up's detection")
+        << 1 << false
+        << QStringList{"centre",     "caption 'Vendral 1.0.0.1'",
+                       "Edit1 '12'", "ports ttyS0 ttyS1",
+                       error,        "Edit2 ''"} +
+               databaseReached(QStringLiteral("{db}"));
     // The replacement's watchdog, then its work: nothing was written, and
     // the window can be closed.
     QTest::newRow("the replacement's watchdog") << 3 << true << replaceFailed;

@@ -10,6 +10,7 @@
 #   e2e_wait_idle WINDOW waits until the start-up's slow steps are done
 
 . "$(dirname "${BASH_SOURCE[0]}")/xdrive.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/layout.sh"
 
 CAPTION='^Vendral 1\.0\.0\.1$'
 BOX='^Vendral$' # a message box: titled with the application title alone
@@ -17,17 +18,17 @@ GREEN='#008000'
 RED='#FF0000'
 REPLACE_BLUE='#2746B8' # the arrow of an enabled Заменить
 
-# Centres of the buttons, in the window's client area.
-BITBTN1_X=$((96 + 89 / 2))
-BITBTN1_Y=$((248 + 25 / 2))
-BITBTN2_X=$((190 + 82 / 2))
-BITBTN2_Y=$((248 + 25 / 2))
+# Centres of the buttons, in the window's client area (the layout table).
+read -r BITBTN1_X BITBTN1_Y <<<"$(layout_centre BitBtn1)"
+read -r BITBTN2_X BITBTN2_Y <<<"$(layout_centre BitBtn2)"
+# Where Заменить's picture is: x y width height.
+REPLACE_PICTURE=$(layout_picture BitBtn1)
 
 # The status panels' rectangles in the window: x y width height.
 declare -A PANEL=(
-  [StaticText1]="$((2 + 48)) $((0 + 53)) 193 22"
-  [StaticText2]="$((2 + 49)) $((80 + 48)) 193 35"
-  [StaticText3]="$((3 + 49)) $((167 + 48)) 216 20"
+  [StaticText1]="${LAYOUT[StaticText1]}"
+  [StaticText2]="${LAYOUT[StaticText2]}"
+  [StaticText3]="${LAYOUT[StaticText3]}"
 )
 
 # The verdict. A script says `pass` for each case it passed, `fail` at the

@@ -12,6 +12,8 @@ std::string errorMessage(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
+    } catch (const HostDbError& e) {
+        return Texts::hostDbError(e);
     } catch (const std::exception& e) {
         return e.what();
     } catch (...) {

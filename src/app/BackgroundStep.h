@@ -73,7 +73,8 @@
 // its own. (The program never comes here while anything runs: it ends the
 // process at once.)
 //
-// The message of an error (empty for an error that carries none).
+// The message of an error (empty for an error that carries none); the
+// database layer's failures worded by Texts::hostDbError.
 std::string errorMessage(std::exception_ptr error);
 
 class BackgroundStep

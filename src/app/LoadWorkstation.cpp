@@ -1,5 +1,7 @@
 #include "LoadWorkstation.h"
 
+#include "app/Texts.h"
+
 #include <filesystem>
 #include <stdexcept>
 
@@ -10,7 +12,7 @@ Workstation LoadWorkstation(const std::string& exePath)
     // The path is UTF-8 on every system.
     const std::filesystem::path exe(std::u8string(exePath.begin(), exePath.end()));
     if (!exe.has_parent_path() || !exe.has_filename())
-        throw std::runtime_error("Не удалось определить каталог программы");
+        throw std::runtime_error(std::string(Texts::kNoProgramFolder));
     Workstation workstation;
     workstation.exePath = exePath;
     workstation.exeDir = exePath.substr(0, exePath.size() - exe.filename().u8string().size());

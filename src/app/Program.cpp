@@ -82,12 +82,9 @@ int runProgram(const Toolkit& toolkit, const WindowLogic::BindingStoreFactory& m
         if (logic.backgroundRunning())
             endProcessNow(status);
         return status;
-    } catch (const std::exception& e) {
-        running.stopStatus = 1;
-        toolkit.showError(e.what());
     } catch (...) {
         running.stopStatus = 1;
-        toolkit.showError({});
+        toolkit.showError(errorMessage(std::current_exception()));
     }
     return 1;
 }

@@ -1,5 +1,7 @@
 #include "Settings.h"
 
+#include "app/Texts.h"
+
 #include "workstation/CodePage.h"
 #include "workstation/Files.h"
 #include "workstation/IniText.h"
@@ -31,17 +33,13 @@ SettingsLoad LoadSettings(const std::string& path)
     // The file holds passwords: one that others may read or write is not
     // trusted, and none of its values is taken.
     if (othersMayAccess(path)) {
-        result.problem = "Файл настроек " + path +
-                         " доступен другим пользователям и не используется: приняты настройки "
-                         "по умолчанию. Закройте к нему доступ командой:\n" +
-                         accessFixCommand(path);
+        result.problem = Texts::settingsOpenToOthers(path, accessFixCommand(path));
         return result;
     }
     std::string reason;
     auto content = readWholeFile(path, reason);
     if (!content) {
-        result.problem = "Файл настроек " + path + " не удалось прочитать (" + reason +
-                         ") и он не используется: приняты настройки по умолчанию";
+        result.problem = Texts::settingsUnreadable(path, reason);
         return result;
     }
 

@@ -1,10 +1,18 @@
 #pragma once
 
+#include "app/MainView.h"
+#include "hostdb/ClientLibrary.h"
+#include "hostdb/HostDbError.h"
+#include "registrar/Detection.h"
+#include "registrar/DriverLibrary.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
-// Every text the window can show, in one place. These are the system's exact
+// Every text the program can show, in one place (the controls' own captions
+// stand in the window's layout table, ui/Layout.h). These are the system's exact
 // texts, as technicians and the host software's documentation know them: the
 // odd spellings ("подключится", "псевданим", "oblom") and the trailing blank
 // of "Не удалось сменить ККМ " are kept on purpose.
@@ -25,8 +33,27 @@ inline constexpr std::string_view kNotConnected = "Нет подключения
 inline constexpr std::string_view kReplaceFailed = "Не удалось сменить ККМ ";
 inline constexpr std::string_view kReplaced = "ККМ успешно заменен!";
 
-// The registrar panel's outcome texts come with the detection
-// (registrar/Detection).
+// The registrar panel's text for a detection's outcome.
+inline std::string registrarStatus(DetectionOutcome outcome, int code = 0)
+{
+    switch (outcome) {
+    case DetectionOutcome::Connected:
+        return std::string(kConnected);
+    case DetectionOutcome::LibraryNotFound:
+        return std::string("Библиотека ") + kDriverLibraryName + " не найдена!";
+    case DetectionOutcome::NoOpenDll:
+        return "Не удалось выполнить OpenDLL!";
+    case DetectionOutcome::NoAnswer:
+        break;
+    case DetectionOutcome::NoGetSerialNum:
+        return "Не удалось получить № ККМ! (GetSerialNum)";
+    case DetectionOutcome::GetSerialNumError:
+        return "Не удалось получить № ККМ! (GetSerialNum)" + std::to_string(code);
+    case DetectionOutcome::NoSerialNumber:
+        return "Не удалось получить № ККМ! (GetFldStr)";
+    }
+    return "Не удалось подключится к ККМ!";
+}
 
 // While a slow step runs: which port the detection tries, of how many, and
 // that the database is being reached.
@@ -43,6 +70,52 @@ inline constexpr std::string_view kReplacementOutcomeUnknown =
     "Сервер БД не ответил вовремя, и замена ККМ прервана. Записана ли она, неизвестно: "
     "проверьте Тек. № ККМ";
 
+// The settings file that is not used, and why; the defaults are taken.
+inline std::string settingsOpenToOthers(const std::string& path, const std::string& fixCommand)
+{
+    return "Файл настроек " + path +
+           " доступен другим пользователям и не используется: приняты настройки по "
+           "умолчанию. Закройте к нему доступ командой:\n" +
+           fixCommand;
+}
+inline std::string settingsUnreadable(const std::string& path, const std::string& reason)
+{
+    return "Файл настроек " + path + " не удалось прочитать (" + reason +
+           ") и он не используется: приняты настройки по умолчанию";
+}
+
+// The database layer's failures, as the error box words them: the client
+// library's as its maker's own programs do, the alias engine's with its
+// code.
+inline std::string hostDbError(const HostDbError& error)
+{
+    switch (error.kind) {
+    case HostDbError::Kind::ClientLibraryMissing:
+        if (kClientMaker == ClientMaker::InterBase)
+            return "InterBase library " + error.subject +
+                   " not found in the path. Please install InterBase to use this functionality";
+        return "Firebird client library " + error.subject +
+               " not found in the path. Please install the Firebird client to use this "
+               "functionality";
+    case HostDbError::Kind::AliasStoreUnreadable:
+        return "An error occurred while attempting to open the database alias store " +
+               error.subject + " (" + error.reason + ")";
+    case HostDbError::Kind::EngineNotStarted:
+        return "An error occurred while attempting to initialize the Borland Database Engine "
+               "(error " +
+               error.subject + ")";
+    case HostDbError::Kind::EngineConfigurationUnreadable:
+        return "An error occurred while reading the Borland Database Engine configuration "
+               "(error " +
+               error.subject + ")";
+    }
+    return error.what();
+}
+
+// The start-up's own failures, before there is a window or while making it.
+inline constexpr std::string_view kNoProgramFolder = "Не удалось определить каталог программы";
+inline constexpr std::string_view kWindowNotCreated = "Не удалось создать окно программы";
+
 // A step whose thread could not be started, with the system's reason.
 inline std::string threadNotStarted(const std::string& reason)
 {
@@ -58,6 +131,34 @@ inline std::string errorBoxText(std::string message)
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
         message += '.';
     return message;
+}
+
+// Every text a status panel can show, each with its panel: for the check
+// that each fits. The progress texts stand with their longest forms here
+// (a port's name as long as the systems give, the count in two digits).
+struct PanelText
+{
+    MainView::Panel panel;
+    std::string text;
+};
+inline std::vector<PanelText> allPanelTexts()
+{
+    using Panel = MainView::Panel;
+    std::vector<PanelText> texts;
+    for (std::string_view text :
+         {kAliasMissing, kConnected, kNotConnected, kReplaceFailed, kConnecting})
+        texts.push_back({Panel::StaticText1, std::string(text)});
+    for (DetectionOutcome outcome :
+         {DetectionOutcome::Connected, DetectionOutcome::LibraryNotFound,
+          DetectionOutcome::NoOpenDll, DetectionOutcome::NoAnswer, DetectionOutcome::NoGetSerialNum,
+          DetectionOutcome::NoSerialNumber})
+        texts.push_back({Panel::StaticText2, registrarStatus(outcome)});
+    texts.push_back(
+        {Panel::StaticText2, registrarStatus(DetectionOutcome::GetSerialNumError, -2147483647)});
+    texts.push_back({Panel::StaticText2, searchingPort("ttyUSB10", 99, 99)});
+    texts.push_back({Panel::StaticText2, searchingPort("COM256", 99, 99)});
+    texts.push_back({Panel::StaticText3, std::string(kNoWindowNumber)});
+    return texts;
 }
 
 } // namespace Texts

@@ -361,9 +361,9 @@ void WindowLogic::ConnectRegistrar(std::function<void(bool connected)> next)
                 if (found.portIndex >= 0)
                     view.selectPort(found.portIndex);
                 data->kkmSerial = found.serial;
-                setStatus(Panel::StaticText2, found.connected ? Colour::Green : Colour::Red,
-                          found.status);
-                next(found.connected);
+                setStatus(Panel::StaticText2, found.connected() ? Colour::Green : Colour::Red,
+                          Texts::registrarStatus(found.outcome, found.code));
+                next(found.connected());
             });
         },
         [this, next](const std::string& message) {

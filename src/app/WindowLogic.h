@@ -3,8 +3,8 @@
 #include "app/BackgroundStep.h"
 #include "app/MainView.h"
 #include "app/Workstation.h"
-#include "app/alldata.h"
 #include "hostdb/BindingStore.h"
+#include "hostdb/alldata.h"
 
 #include <chrono>
 #include <exception>

@@ -45,9 +45,7 @@ std::optional<std::vector<std::string>> aliasParameters(const std::string& store
     std::string reason;
     const std::optional<std::string> text = readWholeFile(storePath, reason);
     if (!text)
-        throw AliasStoreError(
-            "An error occurred while attempting to open the database alias store " + storePath +
-            " (" + reason + ")");
+        throw AliasStoreError(HostDbError::Kind::AliasStoreUnreadable, storePath, reason);
     return aliasParametersInText(*text, alias);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hostdb/HostDbError.h"
+
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -11,10 +13,10 @@
 // not comments (';' or '#') are its parameters, in stored order.
 
 // Raised when the store cannot be opened: the alias service failing to start.
-class AliasStoreError : public std::runtime_error
+class AliasStoreError : public HostDbError
 {
 public:
-    using std::runtime_error::runtime_error;
+    using HostDbError::HostDbError;
 };
 
 // The alias's parameter lines as NAME=VALUE (blanks around the name and the

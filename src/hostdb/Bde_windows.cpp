@@ -5,6 +5,7 @@
 
 #include "workstation/Files.h"
 #include "workstation/LibraryLoad_windows.h"
+#include "workstation/Registry_windows.h"
 #include "workstation/WideText_windows.h"
 
 #include <windows.h>
@@ -24,16 +25,12 @@ std::string hexCode(bde::Result code)
 
 [[noreturn]] void startFailed(bde::Result code)
 {
-    throw AliasStoreError(
-        "An error occurred while attempting to initialize the Borland Database Engine (error " +
-        hexCode(code) + ")");
+    throw AliasStoreError(HostDbError::Kind::EngineNotStarted, hexCode(code));
 }
 
 [[noreturn]] void readFailed(bde::Result code)
 {
-    throw AliasStoreError(
-        "An error occurred while reading the Borland Database Engine configuration (error " +
-        hexCode(code) + ")");
+    throw AliasStoreError(HostDbError::Kind::EngineConfigurationUnreadable, hexCode(code));
 }
 
 // The engine keeps its texts in the OEM code page, as its own clients convert
@@ -144,35 +141,6 @@ public:
 private:
     const Engine& engine;
 };
-
-std::optional<std::wstring> registryText(HKEY root, const wchar_t* keyName, const wchar_t* name)
-{
-    HKEY key = nullptr;
-    if (::RegOpenKeyExW(root, keyName, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-        return std::nullopt;
-    DWORD type = 0;
-    DWORD size = 0;
-    std::optional<std::wstring> text;
-    if (::RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
-        (type == REG_SZ || type == REG_EXPAND_SZ)) {
-        std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
-        DWORD read = static_cast<DWORD>(value.size() * sizeof(wchar_t));
-        if (::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value.data()),
-                               &read) == ERROR_SUCCESS) {
-            value.resize(::wcsnlen(value.c_str(), read / sizeof(wchar_t)));
-            if (type == REG_EXPAND_SZ) {
-                std::wstring expanded(32768, L'\0');
-                const DWORD length = ::ExpandEnvironmentStringsW(
-                    value.c_str(), expanded.data(), static_cast<DWORD>(expanded.size()));
-                if (length > 0 && length <= expanded.size())
-                    value.assign(expanded.c_str());
-            }
-            text = value;
-        }
-    }
-    ::RegCloseKey(key);
-    return text;
-}
 
 } // namespace
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/alldata.h"
+#include "hostdb/alldata.h"
 
 #include <string>
 

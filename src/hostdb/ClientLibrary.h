@@ -1,30 +1,27 @@
 #pragma once
 
+#include "workstation/SharedLibrary.h"
+
 #include <string>
 
-// The database client library's file name on this system, and the text of the
-// error raised when it cannot be loaded.
+// The database client library's file name on this system, and whose client
+// it is, as the error names it when the library cannot be loaded
+// (HostDbError::Kind::ClientLibraryMissing).
 extern const char* const kClientLibraryName;
-extern const char* const kClientLibraryMissing;
+enum class ClientMaker
+{
+    Firebird,
+    InterBase,
+};
+extern const ClientMaker kClientMaker;
 
-// A shared library loaded by file name for as long as the object lives, and
-// its entry points found by name.
-class ClientLibrary
+// The database client library, loaded by file name or path
+// (workstation/SharedLibrary.h). The client starts threads and registers
+// exit handlers of its own that run from its code until the process ends: it
+// stays mapped until then, so that unloading never pulls the code from under
+// them.
+class ClientLibrary : public SharedLibrary
 {
 public:
-    // Loads the library through the system's library search (never from the
-    // current directory); a library that cannot be loaded leaves the object
-    // empty (see loaded()).
     explicit ClientLibrary(const std::string& fileName);
-    ~ClientLibrary();
-    ClientLibrary(const ClientLibrary&) = delete;
-    ClientLibrary& operator=(const ClientLibrary&) = delete;
-
-    bool loaded() const { return handle != nullptr; }
-
-    // The entry point's address, or nullptr when the library lacks it.
-    void* entryPoint(const char* name) const;
-
-private:
-    void* handle = nullptr;
 };

@@ -1,5 +1,8 @@
 #include "Firebird.h"
 
+#include "hostdb/HostDbError.h"
+#include "workstation/Text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -15,18 +18,6 @@ namespace {
 
 constexpr unsigned kCharSetUtf8 = 4;
 constexpr unsigned kNumberAsTextLength = 64;
-
-char asciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return asciiLower(x) == asciiLower(y);
-           });
-}
 
 using ParameterBlock = Handle<IXpbBuilder>;
 
@@ -102,10 +93,10 @@ Client::Client(const std::string& libraryFile) : library(libraryFile)
         reinterpret_cast<MasterFunction>(library.entryPoint("fb_get_master_interface"));
     interpretFunction = reinterpret_cast<InterpretFunction>(library.entryPoint("fb_interpret"));
     if (!getMaster || !interpretFunction)
-        throw std::runtime_error(kClientLibraryMissing);
+        throw HostDbError(HostDbError::Kind::ClientLibraryMissing, kClientLibraryName);
     masterInterface = getMaster();
     if (!masterInterface)
-        throw std::runtime_error(kClientLibraryMissing);
+        throw HostDbError(HostDbError::Kind::ClientLibraryMissing, kClientLibraryName);
     dispatcher.reset(masterInterface->getDispatcher());
 }
 
@@ -211,9 +202,9 @@ void Database::connect()
         const std::string name = line.substr(0, equals);
         const std::string value =
             equals == std::string::npos ? std::string() : line.substr(equals + 1);
-        if (equalIgnoringCase(name, "user_name"))
+        if (equalsIgnoringAsciiCase(name, "user_name"))
             dpb->insertString(status.get(), isc_dpb_user_name, value.c_str());
-        else if (equalIgnoringCase(name, "password"))
+        else if (equalsIgnoringAsciiCase(name, "password"))
             dpb->insertString(status.get(), isc_dpb_password, value.c_str());
         status.check();
     }
@@ -422,7 +413,7 @@ void Query::execSql(const std::vector<std::string>& parameters)
 const Query::Column& Query::column(std::string_view wanted) const
 {
     for (const Column& c : columns)
-        if (equalIgnoringCase(c.alias, wanted))
+        if (equalsIgnoringAsciiCase(c.alias, wanted))
             return c;
     throw DatabaseError(name + ": Field '" + std::string(wanted) + "' not found");
 }

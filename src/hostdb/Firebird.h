@@ -102,7 +102,7 @@ private:
 class Client
 {
 public:
-    // Throws std::runtime_error with kClientLibraryMissing when the library
+    // Throws HostDbError (ClientLibraryMissing) when the library
     // cannot be loaded or lacks its entry points.
     explicit Client(const std::string& libraryFile = kClientLibraryName);
     Client(const Client&) = delete;

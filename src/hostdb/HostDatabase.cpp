@@ -1,5 +1,6 @@
 #include "HostDatabase.h"
 
+#include "workstation/Text.h"
 #include "workstation/WindowNumber.h"
 
 #include <limits>
@@ -11,21 +12,6 @@ namespace {
 
 // The name a new registrar row gets.
 const std::string kNewRegistrarName = "Прим07к новый";
-
-// Blanks and control characters removed at both ends.
-std::string trimmed(const std::string& text)
-{
-    const auto isBlank = [](char c) {
-        return static_cast<unsigned char>(c) <= ' ';
-    };
-    std::size_t first = 0;
-    std::size_t last = text.size();
-    while (first < last && isBlank(text[first]))
-        ++first;
-    while (last > first && isBlank(text[last - 1]))
-        --last;
-    return text.substr(first, last - first);
-}
 
 // The lookup's reads in one statement, one trip to a server instead of six:
 // the window row, the registrar bound to it and the registrar of the serial
@@ -170,7 +156,8 @@ void HostDatabase::readBindingStepByStep(alldata& data)
         const std::int32_t bound = IBQuery1.asInteger("REGISTRATORID");
         IBQuery1.sql = "select * from REGISTRATOR where id=" + std::to_string(bound);
         IBQuery1.open();
-        data.boundSerial = IBQuery1.eof() ? std::string() : trimmed(IBQuery1.asString("SERIALNO"));
+        data.boundSerial =
+            IBQuery1.eof() ? std::string() : std::string(trimBlanks(IBQuery1.asString("SERIALNO")));
     } else {
         data.windowKnown = false;
     }
@@ -212,8 +199,9 @@ void HostDatabase::readBinding(alldata& data)
     }
     data.windowKnown = IBQuery1.asInteger("WINDOWFOUND") != 0;
     if (data.windowKnown)
-        data.boundSerial =
-            IBQuery1.asInteger("BOUNDFOUND") != 0 ? trimmed(IBQuery1.asString("BOUNDSERIAL")) : "";
+        data.boundSerial = IBQuery1.asInteger("BOUNDFOUND") != 0
+                               ? std::string(trimBlanks(IBQuery1.asString("BOUNDSERIAL")))
+                               : "";
     data.serialKnown = IBQuery1.asInteger("SERIALFOUND") != 0;
     if (data.serialKnown)
         data.registratorId = IBQuery1.asInteger("ID");

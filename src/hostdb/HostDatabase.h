@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/alldata.h"
 #include "hostdb/BindingStore.h"
 #include "hostdb/Firebird.h"
+#include "hostdb/alldata.h"
 
 #include <chrono>
 #include <mutex>

@@ -17,11 +17,11 @@ constexpr int kSerialNumberField = 5;
 constexpr std::size_t kFieldBufferSize = 111;
 constexpr std::size_t kFieldTextLimit = kFieldBufferSize - 1;
 
-Detection failed(Detection detection, std::string status)
+Detection failed(Detection detection, DetectionOutcome outcome, int code = 0)
 {
-    detection.connected = false;
+    detection.outcome = outcome;
+    detection.code = code;
     detection.serial.clear();
-    detection.status = std::move(status);
     return detection;
 }
 
@@ -33,11 +33,11 @@ Detection DetectRegistrar(const std::vector<std::string>& ports, const std::stri
     Detection detection;
     const DriverLibrary driver(exeDir, kDriverLibraryName);
     if (!driver.isLoaded())
-        return failed(detection, std::string("Библиотека ") + kDriverLibraryName + " не найдена!");
+        return failed(detection, DetectionOutcome::LibraryNotFound);
 
     const OpenDllCall openDll = driver.openDll();
     if (!openDll)
-        return failed(detection, "Не удалось выполнить OpenDLL!");
+        return failed(detection, DetectionOutcome::NoOpenDll);
 
     const std::string passwordText = utf8ToCp1251(password);
     int answer = -1;
@@ -52,15 +52,14 @@ Detection DetectRegistrar(const std::vector<std::string>& ports, const std::stri
         }
     }
     if (answer != 0)
-        return failed(detection, "Не удалось подключится к ККМ!");
+        return failed(detection, DetectionOutcome::NoAnswer);
 
     const GetSerialNumCall getSerialNum = driver.getSerialNum();
     if (!getSerialNum)
-        return failed(detection, "Не удалось получить № ККМ! (GetSerialNum)");
+        return failed(detection, DetectionOutcome::NoGetSerialNum);
     const int error = getSerialNum();
     if (error != 0)
-        return failed(detection,
-                      "Не удалось получить № ККМ! (GetSerialNum)" + std::to_string(error));
+        return failed(detection, DetectionOutcome::GetSerialNumError, error);
 
     // The serial number is the text at the pointer the library returns: the
     // buffer when the library filled it, or a text of the library's own. At
@@ -74,10 +73,9 @@ Detection DetectRegistrar(const std::vector<std::string>& ports, const std::stri
     const std::string_view serial =
         text ? std::string_view(text, ::strnlen(text, kFieldTextLimit)) : std::string_view();
     if (trimBlanks(serial).empty())
-        return failed(detection, "Не удалось получить № ККМ! (GetFldStr)");
+        return failed(detection, DetectionOutcome::NoSerialNumber);
 
     detection.serial = cp1251ToUtf8(serial);
-    detection.connected = true;
-    detection.status = "Подключено";
+    detection.outcome = DetectionOutcome::Connected;
     return detection;
 }

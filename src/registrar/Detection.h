@@ -5,13 +5,28 @@
 #include <string>
 #include <vector>
 
+// How one registrar detection ended; the window picks its text
+// (app/Texts.h).
+enum class DetectionOutcome
+{
+    Connected,
+    LibraryNotFound,   // the driver library could not be loaded
+    NoOpenDll,         // the library has no OpenDLL
+    NoAnswer,          // no port answered
+    NoGetSerialNum,    // the library has no GetSerialNum
+    GetSerialNumError, // GetSerialNum answered an error (`code`)
+    NoSerialNumber,    // GetFldStr is missing or gave no serial number
+};
+
 // The outcome of one registrar detection.
 struct Detection
 {
-    bool connected = false;
+    DetectionOutcome outcome = DetectionOutcome::NoAnswer;
+    int code = 0;       // GetSerialNum's error, with GetSerialNumError
     std::string serial; // the registrar's serial number (UTF-8); empty unless connected
     int portIndex = -1; // index of the port that answered; -1 when none did
-    std::string status; // the registrar panel's text
+
+    bool connected() const { return outcome == DetectionOutcome::Connected; }
 };
 
 // Finds the registrar: loads the driver library (from `exeDir`, else through

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workstation/SharedLibrary.h"
+
 #include <functional>
 #include <string>
 
@@ -30,11 +32,8 @@ class DriverLibrary
 {
 public:
     DriverLibrary(const std::string& exeDir, const std::string& fileName);
-    ~DriverLibrary();
-    DriverLibrary(const DriverLibrary&) = delete;
-    DriverLibrary& operator=(const DriverLibrary&) = delete;
 
-    bool isLoaded() const { return handle != nullptr; }
+    bool isLoaded() const { return library.loaded(); }
 
     // The driver's entry points, called with the driver's calling convention;
     // each is empty when the library lacks it, and may be called only while
@@ -44,7 +43,5 @@ public:
     GetFldStrCall getFldStr() const;
 
 private:
-    void* symbol(const char* name) const;
-
-    void* handle = nullptr;
+    SharedLibrary library;
 };

@@ -1,10 +1,5 @@
 #include "DriverLibrary.h"
 
-#include "workstation/Files.h"
-#include "workstation/LibrarySearch.h"
-
-#include <dlfcn.h>
-
 namespace {
 
 // The driver's entry points: the C calling convention.
@@ -12,18 +7,6 @@ extern "C" {
 using OpenDllFunction = int(const char* reserved, const char* password, const char* port, int mode);
 using GetSerialNumFunction = int();
 using GetFldStrFunction = char*(int field, char* buffer);
-}
-
-constexpr int kLoadFlags = RTLD_NOW | RTLD_LOCAL;
-
-void* loadFile(const std::string& path)
-{
-    return ::dlopen(path.c_str(), kLoadFlags);
-}
-
-bool isAbsolute(const std::string& directory)
-{
-    return !directory.empty() && directory.front() == '/';
 }
 
 } // namespace
@@ -37,40 +20,21 @@ std::string driverPortName(const std::string& listedName)
     return listedName;
 }
 
-DriverLibrary::DriverLibrary(const std::string& exeDir, const std::string& fileName)
-{
-    const std::string besideExecutable = exeDir + fileName;
-    if (isAbsolute(exeDir) && fileExists(besideExecutable))
-        handle = loadFile(besideExecutable);
-    else
-        handle = loadThroughSystemSearch(fileName, kLoadFlags);
-}
-
-DriverLibrary::~DriverLibrary()
-{
-    if (handle)
-        ::dlclose(handle);
-}
-
-void* DriverLibrary::symbol(const char* name) const
-{
-    return handle ? ::dlsym(handle, name) : nullptr;
-}
-
 OpenDllCall DriverLibrary::openDll() const
 {
-    auto* const function = reinterpret_cast<OpenDllFunction*>(symbol("OpenDLL"));
+    auto* const function = reinterpret_cast<OpenDllFunction*>(library.entryPoint("OpenDLL"));
     return function ? OpenDllCall(function) : OpenDllCall();
 }
 
 GetSerialNumCall DriverLibrary::getSerialNum() const
 {
-    auto* const function = reinterpret_cast<GetSerialNumFunction*>(symbol("GetSerialNum"));
+    auto* const function =
+        reinterpret_cast<GetSerialNumFunction*>(library.entryPoint("GetSerialNum"));
     return function ? GetSerialNumCall(function) : GetSerialNumCall();
 }
 
 GetFldStrCall DriverLibrary::getFldStr() const
 {
-    auto* const function = reinterpret_cast<GetFldStrFunction*>(symbol("GetFldStr"));
+    auto* const function = reinterpret_cast<GetFldStrFunction*>(library.entryPoint("GetFldStr"));
     return function ? GetFldStrCall(function) : GetFldStrCall();
 }

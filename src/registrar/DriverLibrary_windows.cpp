@@ -1,9 +1,6 @@
 #include "DriverLibrary.h"
 
 #include "workstation/CodePage.h"
-#include "workstation/Files.h"
-#include "workstation/LibraryLoad_windows.h"
-#include "workstation/WideText_windows.h"
 
 #include <windows.h>
 
@@ -21,9 +18,9 @@
 // LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR, in the driver's own directory first.
 //
 // So the driver is taken from `exeDir` when it is there, by its full path;
-// otherwise through that search. (Windows 7 understands these flags only with
-// its security update KB2533623; without it the same folders are tried by
-// full path.)
+// otherwise through that search (DriverLibrary.cpp, workstation/SharedLibrary).
+// (Windows 7 understands these flags only with its security update
+// KB2533623; without it the same folders are tried by full path.)
 
 namespace {
 
@@ -33,18 +30,6 @@ using OpenDllFunction = int(WINAPI*)(const char* reserved, const char* password,
                                      int mode);
 using GetSerialNumFunction = int(WINAPI*)();
 using GetFldStrFunction = char*(WINAPI*)(int field, char* buffer);
-
-// A drive path (C:\...) or a network path (\\server\...); anything else is
-// taken from the current directory or the current drive.
-bool isAbsolute(const std::string& path)
-{
-    const auto separator = [](char c) {
-        return c == '\\' || c == '/';
-    };
-    if (path.size() >= 3 && path[1] == ':' && separator(path[2]))
-        return true;
-    return path.size() >= 2 && separator(path[0]) && separator(path[1]);
-}
 
 template <typename Function> Function as(void* address)
 {
@@ -62,41 +47,20 @@ std::string driverPortName(const std::string& listedName)
     return upperCp1251Letters(listedName);
 }
 
-DriverLibrary::DriverLibrary(const std::string& exeDir, const std::string& fileName)
-{
-    const std::string besideExecutable = exeDir + fileName;
-    if (isAbsolute(exeDir) && fileExists(besideExecutable))
-        handle = loadLibraryAt(toWide(besideExecutable));
-    else
-        handle = loadLibraryFromApplicationOrSystem(toWide(fileName));
-}
-
-DriverLibrary::~DriverLibrary()
-{
-    if (handle)
-        ::FreeLibrary(static_cast<HMODULE>(handle));
-}
-
-void* DriverLibrary::symbol(const char* name) const
-{
-    return handle ? reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(handle), name))
-                  : nullptr;
-}
-
 OpenDllCall DriverLibrary::openDll() const
 {
-    const auto function = as<OpenDllFunction>(symbol("OpenDLL"));
+    const auto function = as<OpenDllFunction>(library.entryPoint("OpenDLL"));
     return function ? OpenDllCall(function) : OpenDllCall();
 }
 
 GetSerialNumCall DriverLibrary::getSerialNum() const
 {
-    const auto function = as<GetSerialNumFunction>(symbol("GetSerialNum"));
+    const auto function = as<GetSerialNumFunction>(library.entryPoint("GetSerialNum"));
     return function ? GetSerialNumCall(function) : GetSerialNumCall();
 }
 
 GetFldStrCall DriverLibrary::getFldStr() const
 {
-    const auto function = as<GetFldStrFunction>(symbol("GetFldStr"));
+    const auto function = as<GetFldStrFunction>(library.entryPoint("GetFldStr"));
     return function ? GetFldStrCall(function) : GetFldStrCall();
 }

@@ -1,5 +1,7 @@
 #include "SerialPorts.h"
 
+#include "workstation/Handles_linux.h"
+
 #include <algorithm>
 #include <dirent.h>
 #include <fstream>
@@ -7,11 +9,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-struct DirectoryCloser
-{
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
 
 bool hasDeviceLink(const std::string& entry)
 {
@@ -34,7 +31,7 @@ bool isPlaceholderUart(const std::string& entry)
 std::vector<std::string> listSerialPorts(const std::string& ttyClassDir)
 {
     std::vector<std::string> ports;
-    const std::unique_ptr<DIR, DirectoryCloser> dir(::opendir(ttyClassDir.c_str()));
+    const UniqueDirectory dir(::opendir(ttyClassDir.c_str()));
     if (!dir)
         return ports;
     while (const dirent* item = ::readdir(dir.get())) {

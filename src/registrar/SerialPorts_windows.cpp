@@ -1,5 +1,6 @@
 #include "SerialPorts.h"
 
+#include "workstation/Handles_windows.h"
 #include "workstation/WideText_windows.h"
 
 #include <windows.h>
@@ -10,11 +11,7 @@
 
 namespace {
 
-struct KeyCloser
-{
-    void operator()(HKEY key) const { ::RegCloseKey(key); }
-};
-using RegistryKey = std::unique_ptr<std::remove_pointer_t<HKEY>, KeyCloser>;
+using RegistryKey = UniqueRegistryKey;
 
 // The serial-port map the system's serial drivers fill in at start-up: one
 // value a port, the value's name the driver's device, its data the port's

@@ -4,6 +4,7 @@
 
 #include "app/WindowLogic.h"
 #include "ui/Artwork.h"
+#include "ui/Layout.h"
 #include "ui/MessageBoxes.h"
 
 #include <QCloseEvent>
@@ -24,7 +25,8 @@ QString fromUtf8(const std::string& text)
     return QString::fromStdString(text);
 }
 
-// The hint of Edit4 comes up after the pointer has rested half a second.
+// The hint of Edit4 comes up after the pointer has rested as long as the
+// layout table says.
 class HintDelayStyle : public QProxyStyle
 {
 public:
@@ -32,7 +34,7 @@ public:
                   QStyleHintReturn* returnData) const override
     {
         if (hint == QStyle::SH_ToolTip_WakeUpDelay)
-            return 500;
+            return Layout::hint("Edit4").delayMs;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };

@@ -1,5 +1,6 @@
 #include "DesktopShortcut.h"
 
+#include "Registry_windows.h"
 #include "WideText_windows.h"
 
 #include <windows.h>
@@ -12,43 +13,6 @@
 #include <string>
 
 namespace {
-
-class RegistryKey
-{
-public:
-    RegistryKey(HKEY root, const wchar_t* path)
-    {
-        if (::RegOpenKeyExW(root, path, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-            key = nullptr;
-    }
-    ~RegistryKey()
-    {
-        if (key)
-            ::RegCloseKey(key);
-    }
-    RegistryKey(const RegistryKey&) = delete;
-    RegistryKey& operator=(const RegistryKey&) = delete;
-
-    // A string value; empty when it is missing or no string.
-    std::wstring text(const wchar_t* name) const
-    {
-        DWORD type = 0, size = 0;
-        if (!key ||
-            ::RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
-            (type != REG_SZ && type != REG_EXPAND_SZ))
-            return {};
-        std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
-        size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
-        if (::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value.data()),
-                               &size) != ERROR_SUCCESS)
-            return {};
-        value.resize(wcsnlen(value.c_str(), value.size()));
-        return value;
-    }
-
-private:
-    HKEY key = nullptr;
-};
 
 // COM for this thread, for as long as it lives.
 class ComLibrary
@@ -103,10 +67,11 @@ bool saveShellLink(const std::wstring& linkPath, const std::wstring& target,
 
 std::string desktopFolder()
 {
-    const RegistryKey shellFolders(
-        HKEY_CURRENT_USER,
-        L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
-    return toUtf8(shellFolders.text(L"Desktop"));
+    return toUtf8(
+        registryText(HKEY_CURRENT_USER,
+                     L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                     L"Desktop")
+            .value_or(std::wstring()));
 }
 
 bool directoryExists(const std::string& path)

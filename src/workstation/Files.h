@@ -8,7 +8,13 @@
 // Whether a regular file (or a link to one) exists at `path`.
 bool fileExists(const std::string& path);
 
-// The bytes of the file, or nullopt when it cannot be read.
+// Whether the path is absolute: on Linux it starts with '/'; on Windows it is
+// a drive path (C:\...) or a network path (\\server\...), anything else
+// being taken from the current directory or the current drive.
+bool isAbsolutePath(const std::string& path);
+
+// The bytes of the file, or nullopt when it is not a regular file or cannot
+// be read.
 std::optional<std::string> readWholeFile(const std::string& path);
 
 // The bytes of the file; when it cannot be read, nullopt and the system's

@@ -1,6 +1,7 @@
 #include "Files.h"
 
 #include "AccessList_windows.h"
+#include "Handles_windows.h"
 
 #include "WideText_windows.h"
 
@@ -13,11 +14,7 @@
 
 namespace {
 
-struct HandleCloser
-{
-    void operator()(HANDLE handle) const { ::CloseHandle(handle); }
-};
-using FileHandle = std::unique_ptr<void, HandleCloser>;
+using FileHandle = UniqueHandle;
 
 // The system's text for an error code, without its closing full stop and line
 // break, in the language of the workstation.
@@ -50,12 +47,15 @@ bool fileExists(const std::string& path)
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::optional<std::string> readWholeFile(const std::string& path)
+// A drive path (C:\...) or a network path (\\server\...).
+bool isAbsolutePath(const std::string& path)
 {
-    if (!fileExists(path))
-        return std::nullopt;
-    std::string ignored;
-    return readWholeFile(path, ignored);
+    const auto separator = [](char c) {
+        return c == '\\' || c == '/';
+    };
+    if (path.size() >= 3 && path[1] == ':' && separator(path[2]))
+        return true;
+    return path.size() >= 2 && separator(path[0]) && separator(path[1]);
 }
 
 // The file is opened sharing every access, as open() does on Linux: a file
@@ -170,9 +170,8 @@ std::string runningAccount()
         return {};
     alignas(TOKEN_USER) BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
     DWORD size = 0;
-    const bool known = ::GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size);
-    ::CloseHandle(token);
-    if (!known)
+    const UniqueHandle heldToken(token);
+    if (!::GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size))
         return {};
     PSID sid = reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid;
     wchar_t name[256] = {}, domain[256] = {};

@@ -1,6 +1,7 @@
 #include "HostProgramGuard.h"
 
 #include "CodePage.h"
+#include "Handles_linux.h"
 
 #include <dirent.h>
 
@@ -12,11 +13,7 @@
 
 namespace {
 
-struct DirectoryCloser
-{
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-using Directory = std::unique_ptr<DIR, DirectoryCloser>;
+using Directory = UniqueDirectory;
 
 bool isProcessId(std::string_view entry)
 {

@@ -1,6 +1,7 @@
 #include "HostProgramGuard.h"
 
 #include "CodePage.h"
+#include "Handles_windows.h"
 #include "WideText_windows.h"
 
 #include <windows.h>
@@ -11,11 +12,7 @@
 
 namespace {
 
-struct HandleCloser
-{
-    void operator()(HANDLE handle) const { ::CloseHandle(handle); }
-};
-using Snapshot = std::unique_ptr<void, HandleCloser>;
+using Snapshot = UniqueHandle;
 
 } // namespace
 

@@ -1,17 +1,13 @@
 #pragma once
 
+#include "workstation/Text.h"
+
 #include <optional>
 #include <string_view>
 #include <vector>
 
 // Ini text as the host ini reader, the settings and the alias store read it:
 // lines with the blanks around them removed, section headers told apart.
-
-// `text` without blanks (spaces, tabs, line ends) at either end.
-std::string_view trimBlanks(std::string_view text);
-
-// Whether two names are equal when ASCII letter case is ignored.
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 struct IniLine
 {

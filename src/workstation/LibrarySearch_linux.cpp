@@ -31,11 +31,6 @@ std::vector<std::string> libraryPathElements()
     return elements;
 }
 
-bool isAbsolute(const std::string& directory)
-{
-    return !directory.empty() && directory.front() == '/';
-}
-
 } // namespace
 
 void* loadThroughSystemSearch(const std::string& fileName, int flags)
@@ -43,16 +38,17 @@ void* loadThroughSystemSearch(const std::string& fileName, int flags)
     const std::vector<std::string> elements = libraryPathElements();
     bool anyRelative = false;
     for (const std::string& element : elements)
-        anyRelative = anyRelative || !isAbsolute(element);
+        anyRelative = anyRelative || !isAbsolutePath(element);
     if (!anyRelative)
         return ::dlopen(fileName.c_str(), flags);
 
     for (const std::string& element : elements) {
-        if (isAbsolute(element) && fileExists(element + "/" + fileName))
+        if (isAbsolutePath(element) && fileExists(element + "/" + fileName))
             return ::dlopen((element + "/" + fileName).c_str(), flags);
     }
     for (const std::string& element : elements) {
-        if (!isAbsolute(element) && fileExists((element.empty() ? "." : element) + "/" + fileName))
+        if (!isAbsolutePath(element) &&
+            fileExists((element.empty() ? "." : element) + "/" + fileName))
             return nullptr;
     }
     return ::dlopen(fileName.c_str(), flags);

@@ -29,6 +29,6 @@ e2e_workstation() {
 # database lookup) are done: Заменить shows its blue picture again. For a
 # start after which Заменить stays enabled.
 e2e_wait_idle() {
-  xdrive_wait_colour "$1" "$REPLACE_BLUE" 96 248 30 25 ||
+  xdrive_wait_colour "$1" "$REPLACE_BLUE" $REPLACE_PICTURE ||
     fail "the start-up did not finish within 30 s"
 }

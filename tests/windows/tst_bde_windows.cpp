@@ -7,6 +7,7 @@
 
 #include "WindowsTest.h"
 
+#include "app/BackgroundStep.h"
 #include "hostdb/AliasService.h"
 #include "hostdb/AliasStore.h"
 #include "hostdb/BdeApi_windows.h"
@@ -83,8 +84,8 @@ std::string errorOf(const std::string& library, std::string_view alias)
     try {
         bdeAliasParameters(library, alias);
         return {};
-    } catch (const AliasStoreError& e) {
-        return e.what();
+    } catch (const AliasStoreError&) {
+        return errorMessage(std::current_exception()); // as the error box words it
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "WindowsTest.h"
 
+#include "app/BackgroundStep.h"
 #include "hostdb/ClientLibrary.h"
 #include "hostdb/Firebird.h"
 #include "hostdb/HostDatabase.h"
@@ -28,8 +29,8 @@ std::string clientError(const std::string& libraryFile)
     try {
         const hostdb::Client client(libraryFile);
         return {};
-    } catch (const std::runtime_error& e) {
-        return e.what();
+    } catch (const std::runtime_error&) {
+        return errorMessage(std::current_exception()); // as the error box words it
     }
 }
 
@@ -72,8 +73,8 @@ void testClientMissing(const fs::path& temp)
     try {
         HostDatabase database({"SYSDBA", ""});
         CHECK(!"the database was created without its client library");
-    } catch (const std::runtime_error& e) {
-        CHECK(e.what() == kMissing);
+    } catch (const std::runtime_error&) {
+        CHECK(errorMessage(std::current_exception()) == kMissing);
     }
 
     // A library of that name in the current directory is not the client; a

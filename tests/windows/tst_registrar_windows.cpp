@@ -4,6 +4,7 @@
 
 #include "WindowsTest.h"
 
+#include "app/Texts.h"
 #include "registrar/Detection.h"
 #include "registrar/SerialPorts.h"
 #include "workstation/Files.h"
@@ -199,8 +200,8 @@ void testDetection(const fs::path& temp)
         std::printf("detection: %s\n", row.name);
         counter.configureSimulator(row.settings);
         const Detection found = DetectRegistrar(row.ports, counter.exeDir(), kPassword);
-        CHECK(found.connected == row.connected);
-        CHECK(found.status == row.status);
+        CHECK(found.connected() == row.connected);
+        CHECK(Texts::registrarStatus(found.outcome, found.code) == row.status);
         CHECK(found.serial == row.serial);
         CHECK(found.portIndex == row.portIndex);
         CHECK(counter.calls() == row.calls);
@@ -222,8 +223,8 @@ void testLibrarySearch(const fs::path& temp)
         const CurrentDirectory inCurrent(current.dir);
         for (const std::string& exeDir : {empty.exeDir(), std::string(".\\"), std::string()}) {
             const Detection found = DetectRegistrar({"COM1"}, exeDir, kPassword);
-            CHECK(!found.connected);
-            CHECK(found.status == kNotFound);
+            CHECK(found.outcome == DetectionOutcome::LibraryNotFound);
+            CHECK(Texts::registrarStatus(found.outcome) == kNotFound);
         }
         CHECK(current.calls().empty());
         // The system's plain search would have taken it from there.
@@ -241,7 +242,7 @@ void testLibrarySearch(const fs::path& temp)
     CHECK(beside.exeDir() == executableDirectory());
     for (const std::string& exeDir : {executableDirectory(), empty.exeDir()}) {
         const Detection found = DetectRegistrar({"com1", "com2"}, exeDir, kPassword);
-        CHECK(found.connected);
+        CHECK(found.connected());
         CHECK(found.serial == "42");
         CHECK(found.portIndex == 1);
         CHECK(!beside.libraryLoaded());

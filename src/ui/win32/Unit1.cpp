@@ -5,12 +5,15 @@
 
 #include "app/Texts.h"
 #include "app/WindowLogic.h"
+#include "ui/Layout.h"
 #include "workstation/WideText_windows.h"
 
 #include <commctrl.h>
 
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -21,65 +24,44 @@ const UINT kRunTask = WM_APP + 1;
 const COLORREF kRed = RGB(255, 0, 0);
 const COLORREF kGreen = RGB(0, 128, 0);
 
-// The layout at 96 dpi, in the window's client area: where a control of a
-// group box sits is the group's corner plus the control's place in it.
-struct Place
-{
-    int left, top, width, height;
-};
-constexpr Place inGroup(Place group, Place control)
-{
-    return {group.left + control.left, group.top + control.top, control.width, control.height};
-}
-constexpr int kClientWidth = 275, kClientHeight = 276;
-constexpr Place kGroup1{2, 0, 271, 81}, kGroup2{2, 80, 271, 87}, kGroup3{3, 167, 270, 80};
-
 // The drop-down list is as high as its closed field plus its open list.
 constexpr int kComboBoxListHeight = 8 * 13;
 
+// How each control of the layout table (ui/Layout.h) is made here.
 struct ControlSpec
 {
     int id;
+    std::string_view name;
     const wchar_t* windowClass;
-    const wchar_t* text;
     DWORD style;
     DWORD extendedStyle;
-    Place place;
 };
 
 // In the order of the keyboard's tab stops; the group boxes go below all.
 const ControlSpec kControls[] = {
-    {kGroupBox1, L"BUTTON", L"Подключение к БД Koravel", BS_GROUPBOX, 0, kGroup1},
-    {kLabel4, L"STATIC", L"Путь к БД Koravel:", SS_LEFT, 0, inGroup(kGroup1, {8, 16, 98, 13})},
-    {kEdit3, L"EDIT", L"", ES_AUTOHSCROLL | ES_READONLY | WS_TABSTOP, WS_EX_CLIENTEDGE,
-     inGroup(kGroup1, {8, 29, 257, 21})},
-    {kLabel5, L"STATIC", L"Статус", SS_LEFT, 0, inGroup(kGroup1, {8, 56, 34, 13})},
-    {kStaticText1, L"STATIC", L"", SS_LEFT | SS_SUNKEN | SS_NOPREFIX, 0,
-     inGroup(kGroup1, {48, 53, 193, 22})},
-    {kSpeedButton3, L"BUTTON", L"", BS_OWNERDRAW, 0, inGroup(kGroup1, {243, 52, 23, 22})},
-    {kGroupBox2, L"BUTTON", L"Подключение к ККМ", BS_GROUPBOX, 0, kGroup2},
-    {kLabel1, L"STATIC", L"Com порт", SS_LEFT, 0, inGroup(kGroup2, {9, 23, 47, 13})},
-    {kComboBox1, L"COMBOBOX", L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0,
-     inGroup(kGroup2, {64, 20, 65, 21 + kComboBoxListHeight})},
-    {kLabel2, L"STATIC", L"ККМ №", SS_LEFT, 0, inGroup(kGroup2, {148, 23, 37, 13})},
-    {kEdit2, L"EDIT", L"", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE,
-     inGroup(kGroup2, {189, 20, 76, 21})},
-    {kLabel6, L"STATIC", L"Статус", SS_LEFT, 0, inGroup(kGroup2, {8, 48, 34, 13})},
-    {kStaticText2, L"STATIC", L"StaticText1", SS_LEFT | SS_SUNKEN | SS_NOPREFIX, 0,
-     inGroup(kGroup2, {49, 48, 193, 35})},
-    {kSpeedButton4, L"BUTTON", L"", BS_OWNERDRAW, 0, inGroup(kGroup2, {243, 47, 23, 22})},
-    {kGroupBox3, L"BUTTON", L"Параметры окна", BS_GROUPBOX, 0, kGroup3},
-    {kLabel3, L"STATIC", L"Окно №:", SS_LEFT, 0, inGroup(kGroup3, {6, 22, 43, 13})},
-    {kEdit1, L"EDIT", L"", ES_AUTOHSCROLL | ES_READONLY | WS_TABSTOP, WS_EX_CLIENTEDGE,
-     inGroup(kGroup3, {50, 18, 65, 21})},
-    {kLabel7, L"STATIC", L"Тек. № ККМ", SS_LEFT, 0, inGroup(kGroup3, {116, 21, 62, 13})},
-    {kEdit4, L"EDIT", L"", ES_AUTOHSCROLL | ES_READONLY | WS_TABSTOP, WS_EX_CLIENTEDGE,
-     inGroup(kGroup3, {182, 18, 82, 21})},
-    {kLabel8, L"STATIC", L"Статус", SS_LEFT, 0, inGroup(kGroup3, {8, 48, 34, 13})},
-    {kStaticText3, L"STATIC", L"", SS_LEFT | SS_SUNKEN | SS_NOPREFIX, 0,
-     inGroup(kGroup3, {49, 48, 216, 20})},
-    {kBitBtn1, L"BUTTON", L"Заменить", BS_OWNERDRAW | WS_TABSTOP, 0, {96, 248, 89, 25}},
-    {kBitBtn2, L"BUTTON", L"Закрыть", BS_OWNERDRAW | WS_TABSTOP, 0, {190, 248, 82, 25}},
+    {kGroupBox1, "GroupBox1", L"BUTTON", BS_GROUPBOX, 0},
+    {kLabel4, "Label4", L"STATIC", SS_LEFT, 0},
+    {kEdit3, "Edit3", L"EDIT", ES_AUTOHSCROLL | ES_READONLY | WS_TABSTOP, WS_EX_CLIENTEDGE},
+    {kLabel5, "Label5", L"STATIC", SS_LEFT, 0},
+    {kStaticText1, "StaticText1", L"STATIC", SS_LEFT | SS_SUNKEN | SS_NOPREFIX, 0},
+    {kSpeedButton3, "SpeedButton3", L"BUTTON", BS_OWNERDRAW, 0},
+    {kGroupBox2, "GroupBox2", L"BUTTON", BS_GROUPBOX, 0},
+    {kLabel1, "Label1", L"STATIC", SS_LEFT, 0},
+    {kComboBox1, "ComboBox1", L"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0},
+    {kLabel2, "Label2", L"STATIC", SS_LEFT, 0},
+    {kEdit2, "Edit2", L"EDIT", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE},
+    {kLabel6, "Label6", L"STATIC", SS_LEFT, 0},
+    {kStaticText2, "StaticText2", L"STATIC", SS_LEFT | SS_SUNKEN | SS_NOPREFIX, 0},
+    {kSpeedButton4, "SpeedButton4", L"BUTTON", BS_OWNERDRAW, 0},
+    {kGroupBox3, "GroupBox3", L"BUTTON", BS_GROUPBOX, 0},
+    {kLabel3, "Label3", L"STATIC", SS_LEFT, 0},
+    {kEdit1, "Edit1", L"EDIT", ES_AUTOHSCROLL | ES_READONLY | WS_TABSTOP, WS_EX_CLIENTEDGE},
+    {kLabel7, "Label7", L"STATIC", SS_LEFT, 0},
+    {kEdit4, "Edit4", L"EDIT", ES_AUTOHSCROLL | ES_READONLY | WS_TABSTOP, WS_EX_CLIENTEDGE},
+    {kLabel8, "Label8", L"STATIC", SS_LEFT, 0},
+    {kStaticText3, "StaticText3", L"STATIC", SS_LEFT | SS_SUNKEN | SS_NOPREFIX, 0},
+    {kBitBtn1, "BitBtn1", L"BUTTON", BS_OWNERDRAW | WS_TABSTOP, 0},
+    {kBitBtn2, "BitBtn2", L"BUTTON", BS_OWNERDRAW | WS_TABSTOP, 0},
 };
 
 // The place of a status panel in MainView::Panel; -1 for other controls.
@@ -143,13 +125,14 @@ TForm1::TForm1(HINSTANCE inst) : instance(inst), panelColours{kGreen, kGreen, kG
     // A fixed single border with the system menu and minimise; the maximise
     // button is shown greyed.
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-    RECT frame{0, 0, scaled(kClientWidth), scaled(kClientHeight)};
+    const Layout::Control& form = Layout::window();
+    RECT frame{0, 0, scaled(form.place.width), scaled(form.place.height)};
     ::AdjustWindowRectEx(&frame, style, FALSE, 0);
-    ::CreateWindowExW(0, kWindowClass, L"Vendral", style, scaled(714), scaled(387),
-                      frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-                      instance, this);
+    ::CreateWindowExW(0, kWindowClass, toWideText(form.text).c_str(), style,
+                      scaled(form.place.left), scaled(form.place.top), frame.right - frame.left,
+                      frame.bottom - frame.top, nullptr, nullptr, instance, this);
     if (!window)
-        throw std::runtime_error("Не удалось создать окно программы");
+        throw std::runtime_error(std::string(Texts::kWindowNotCreated));
     postTarget = window;
     createControls();
 }
@@ -182,10 +165,15 @@ void TForm1::createControls()
     lightFace = ::CreateSolidBrush(::GetSysColor(COLOR_3DLIGHT));
 
     for (const ControlSpec& spec : kControls) {
+        const Layout::Rect place = Layout::inWindow(spec.name);
+        // A combo box's closed field stands in the table; its text is its item.
+        const bool combo = spec.id == kComboBox1;
+        const int height = place.height + (combo ? kComboBoxListHeight : 0);
+        const std::wstring text = combo ? L"" : toWideText(Layout::control(spec.name).text);
         const HWND control = ::CreateWindowExW(
-            spec.extendedStyle, spec.windowClass, spec.text,
-            WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | spec.style, scaled(spec.place.left),
-            scaled(spec.place.top), scaled(spec.place.width), scaled(spec.place.height), window,
+            spec.extendedStyle, spec.windowClass, text.c_str(),
+            WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | spec.style, scaled(place.left),
+            scaled(place.top), scaled(place.width), scaled(height), window,
             reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance, nullptr);
         ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     }
@@ -197,7 +185,9 @@ void TForm1::createControls()
     // ComboBox1: its closed field as high as the edits, its items 13 pixels.
     ::SendMessageW(control(kComboBox1), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), scaled(15));
     ::SendMessageW(control(kComboBox1), CB_SETITEMHEIGHT, 0, scaled(13));
-    ::SendMessageW(control(kComboBox1), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"Com1"));
+    const std::wstring firstPort = toWideText(Layout::control("ComboBox1").text);
+    ::SendMessageW(control(kComboBox1), CB_ADDSTRING, 0,
+                   reinterpret_cast<LPARAM>(firstPort.c_str()));
     ::SendMessageW(control(kComboBox1), CB_SETCURSEL, 0, 0);
 
     // Edit4's hint: after half a second of rest, for two and a half seconds.
@@ -205,16 +195,16 @@ void TForm1::createControls()
         ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                           WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
                           CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr, instance, nullptr);
-    static wchar_t hint[] = L"Текущий номер ККМ привязанный к окну";
+    static std::wstring hint = toWideText(Layout::hint("Edit4").text);
     TOOLINFOW tool{};
     tool.cbSize = sizeof tool;
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     tool.hwnd = window;
     tool.uId = reinterpret_cast<UINT_PTR>(control(kEdit4));
-    tool.lpszText = hint;
+    tool.lpszText = hint.data();
     ::SendMessageW(tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-    ::SendMessageW(tooltip, TTM_SETDELAYTIME, TTDT_INITIAL, 500);
-    ::SendMessageW(tooltip, TTM_SETDELAYTIME, TTDT_AUTOPOP, 2500);
+    ::SendMessageW(tooltip, TTM_SETDELAYTIME, TTDT_INITIAL, Layout::hint("Edit4").delayMs);
+    ::SendMessageW(tooltip, TTM_SETDELAYTIME, TTDT_AUTOPOP, Layout::hint("Edit4").durationMs);
 }
 
 void TForm1::show(int showCommand)

@@ -21,15 +21,15 @@ cp "$IDAPI" "$engine/idapi32.dll"
 "$WINE" reg add "$engineKey" /v DLLPATH /d 'C:\BDE-test' /f >/dev/null 2>&1
 rm -f "$WINEPREFIX/drive_c/ProgramData/Koravel/aliases.ini"
 
-"$WINE" reg add 'HKLM\Hardware\DeviceMap\SerialComm' /f >/dev/null 2>&1
-"$WINE" reg delete 'HKLM\Hardware\DeviceMap\SerialComm' /va /f >/dev/null 2>&1 || true
-"$WINE" reg add 'HKLM\Hardware\DeviceMap\SerialComm' /v Serial1 /d COM1 /f >/dev/null 2>&1
-windows_desktop && touch "$desktopUnix/Vendral.lnk"
+serial_ports COM1
+find_desktop
+touch "$desktopUnix/Vendral.lnk"
 
 # workstation NAME CONFIGURATION: counter 12, the driver answering on COM1,
 # settings without an alias store, the engine's configuration as given.
 workstation() {
-  windows_workstation "$1" COM1
+  base_workstation "$1" $'Port=COM1\nSerial=00107777\n'
+  (umask 077 && printf '[Settings]\r\nKkmPassword=0000\r\n' >"$ws/vendral.ini")
   printf '%s' "$2" >"$engine/idapi-standin.ini"
   rm -f "$engine/idapi-standin.log"
 }
@@ -44,7 +44,7 @@ e2e_wait_idle
 expect_control Edit3 'enabled=1 readonly=1 srv:C:\Данные\koravel.gdb'
 expect_control StaticText1 'enabled=1 readonly=0 Подключено'
 grep -q '^DbiExit() -> 0000' "$engine/idapi-standin.log" || fail "the engine was not closed: $(cat "$engine/idapi-standin.log")"
-xdrive_click "$window" $((96 + 44)) $((248 + 12))
+xdrive_click "$window" $BITBTN1_X $BITBTN1_Y
 xdrive_wait_window "$BOX" 30 >/dev/null || fail "no message after Replace"
 [ "$(inspect --box Vendral)" = "ККМ успешно заменен!" ] || fail "not the success message"
 close_box
@@ -66,7 +66,7 @@ expect_control StaticText1 'enabled=1 readonly=0 Псевдоним koraveldb н
 expect_control BitBtn1 'enabled=0 readonly=0 Заменить'
 xdrive_screenshot "$window" "$e2e/bde-missing.png"
 expect_panel_colour "$e2e/bde-missing.png" StaticText1 "$RED"
-xdrive_click "$window" $((190 + 41)) $((248 + 12))
+xdrive_click "$window" $BITBTN2_X $BITBTN2_Y
 expect_status "$pid" 0
 pass "the alias missing from the engine's configuration"
 
@@ -86,6 +86,6 @@ sleep 1
 controls=$(inspect)
 expect_control Edit3 'enabled=1 readonly=1 '
 expect_control StaticText1 'enabled=1 readonly=0 '
-xdrive_click "$window" $((190 + 41)) $((248 + 12))
+xdrive_click "$window" $BITBTN2_X $BITBTN2_Y
 expect_status "$pid" 0
 pass "the engine failing to start"

@@ -63,29 +63,38 @@ expect_control() {
   [ "$line" = "$1 $2" ] || fail "expected '$1 $2', the window shows '$line'"
 }
 
-# windows_workstation NAME PORT: a workstation folder in $e2e/NAME, as `ws`:
-# the program as Vendral.exe (its host database answering from
-# recorded-store.ini: counter 12 bound to 00104413, the replacement going
-# through), the simulator as azimuth.dll answering on PORT with 00107777,
-# koravel.ini for counter 12 and a vendral.ini of its owner's with the
-# registrar's password. A test adds what its case needs.
-windows_workstation() {
+# find_desktop: the user's desktop folder in the prefix, as Windows names it
+# in `desktop` and here in `desktopUnix`, made when missing.
+find_desktop() {
+  desktop=$("$WINE" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' \
+    /v Desktop 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_SZ *//p')
+  desktopUnix=$("$WINE" winepath -u "$desktop" 2>/dev/null | tr -d '\r')
+  mkdir -p "$desktopUnix"
+}
+
+# serial_ports NAME...: the registry's serial ports, as the serial drivers
+# list them (Serial1, Serial2, … named so).
+serial_ports() {
+  local key='HKLM\Hardware\DeviceMap\SerialComm' n=0 name
+  "$WINE" reg add "$key" /f >/dev/null 2>&1
+  "$WINE" reg delete "$key" /va /f >/dev/null 2>&1 || true
+  for name in "$@"; do
+    n=$((n + 1))
+    "$WINE" reg add "$key" /v "Serial$n" /d "$name" /f >/dev/null 2>&1
+  done
+}
+
+# base_workstation NAME REGISTRAR: a fresh workstation folder in `ws`: the
+# program as Vendral.exe, the simulator as the driver with the REGISTRAR
+# section's lines, counter 12, and a recorded database that knows counter 12
+# bound to 00104413 and binds whatever it is asked to.
+base_workstation() {
   ws=$e2e/$1
   rm -rf "$ws" && mkdir -p "$ws"
   cp "$VENDRAL_RECORDED" "$ws/Vendral.exe"
   cp "$SIMULATOR" "$ws/azimuth.dll"
   printf '[Setup]\r\nWindowId=12\r\n' >"$ws/koravel.ini"
-  printf '[Registrar]\nPort=%s\nSerial=00107777\nLog=calls.log\n' "$2" >"$ws/azimuth-sim.ini"
-  (umask 077 && printf '[Settings]\r\nKkmPassword=0000\r\n' >"$ws/vendral.ini")
+  printf '[Registrar]\n%s' "$2" >"$ws/azimuth-sim.ini"
   printf '[ReadWindowBinding]\r\nOk=1\r\nWindowKnown=1\r\nBoundSerial=00104413\r\nSerialKnown=0\r\n[ReplaceRegistrar]\r\nOk=1\r\n' \
     >"$ws/recorded-store.ini"
-}
-
-# windows_desktop: the prefix's desktop folder, as `desktop` (its Windows
-# path) and `desktopUnix`, made when missing.
-windows_desktop() {
-  desktop=$("$WINE" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' \
-    /v Desktop 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_SZ *//p')
-  desktopUnix=$("$WINE" winepath -u "$desktop" 2>/dev/null | tr -d '\r')
-  mkdir -p "$desktopUnix"
 }

@@ -48,7 +48,7 @@ uninstall() {
   "$WINE" "$folder/Vendral-uninstall.exe" /S 2>/dev/null || fail "the silent uninstall failed"
   timeout 60 "$WINESERVER" -w || true
 }
-windows_desktop
+find_desktop
 
 # Over an existing vendral.ini: the values given replace theirs, written as
 # UTF-8; the other lines stay as they were (here a Cyrillic path in UTF-8);

@@ -9,21 +9,18 @@ set -euo pipefail
 e2e_begin
 
 # The registry's serial ports, in lower case: the driver is given them upper-cased.
-"$WINE" reg add 'HKLM\Hardware\DeviceMap\SerialComm' /f >/dev/null 2>&1
-"$WINE" reg delete 'HKLM\Hardware\DeviceMap\SerialComm' /va /f >/dev/null 2>&1 || true
-for n in 1 2 3; do
-  "$WINE" reg add 'HKLM\Hardware\DeviceMap\SerialComm' /v "Serial$n" /d "com$n" /f >/dev/null 2>&1
-done
-windows_desktop
+serial_ports com1 com2 com3
+find_desktop
 
 # workstation NAME: a workstation folder: the program as Vendral.exe, counter
 # 12, the driver answering on COM2 with 00107777, the alias store, settings
 # readable by their owner alone, and a database that knows counter 12 bound
 # to 00104413. A shortcut is already on the desktop.
 workstation() {
-  windows_workstation "$1" COM2
+  base_workstation "$1" $'Port=COM2\nSerial=00107777\nLog=calls.log\n'
   printf '[KoravelDB]\r\nSERVER NAME=C:\\Koravel\\koravel.fdb\r\n' >"$ws/aliases.ini"
-  printf 'AliasFile=%s\r\n' "$(winpath "$ws/aliases.ini")" >>"$ws/vendral.ini"
+  (umask 077 && printf '[Settings]\r\nKkmPassword=0000\r\nAliasFile=%s\r\n' \
+    "$(winpath "$ws/aliases.ini")" >"$ws/vendral.ini")
   touch "$desktopUnix/Vendral.lnk"
 }
 

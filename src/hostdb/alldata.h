@@ -6,6 +6,11 @@
 // What the utility has learnt about the counter, the registrar and the host
 // database during this run. One instance, owned by the main window; the texts
 // are UTF-8.
+//
+// It lives with the database layer because that layer is its main reader and
+// writer: the lookup fills the binding's fields and the replacement reads
+// them. The window's logic, a floor above, sees it from here; the database
+// layer never has to look up to the logic for it.
 struct alldata
 {
     std::string windowId;     // counter number from koravel.ini, unchanged
