@@ -20,8 +20,6 @@ trap 'status=$?; stop_background; report_finish "$status"' EXIT
 # other skip is a test that did not run what the README says is tested.
 report_expect "the i686 build's tests" '*' \
   "a kernel without 32-bit emulation runs no 32-bit Wine; the shipped 32-bit program is still built and packaged"
-report_expect tst_texts_windows - \
-  "Wine draws MS Sans Serif with another face, so the Win32 fit test has no font to measure; the Qt fit test measures its TrueType twin"
 
 report_begin "Packages and formatting"
 scripts/install-deps.sh
