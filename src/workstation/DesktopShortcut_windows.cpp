@@ -1,5 +1,6 @@
 #include "DesktopShortcut.h"
 
+#include "Com_windows.h"
 #include "Registry_windows.h"
 #include "WideText_windows.h"
 
@@ -13,39 +14,6 @@
 #include <string>
 
 namespace {
-
-// COM for this thread, for as long as it lives.
-class ComLibrary
-{
-public:
-    ComLibrary() : ready(SUCCEEDED(::CoInitialize(nullptr))) {}
-    ~ComLibrary()
-    {
-        if (ready)
-            ::CoUninitialize();
-    }
-    ComLibrary(const ComLibrary&) = delete;
-    ComLibrary& operator=(const ComLibrary&) = delete;
-    bool ready;
-};
-
-template <typename Interface> class ComPointer
-{
-public:
-    ComPointer() = default;
-    ~ComPointer()
-    {
-        if (object)
-            object->Release();
-    }
-    ComPointer(const ComPointer&) = delete;
-    ComPointer& operator=(const ComPointer&) = delete;
-    Interface* operator->() const { return object; }
-    void** out() { return reinterpret_cast<void**>(&object); }
-
-private:
-    Interface* object = nullptr;
-};
 
 // Saves a shell link to `target`, started in `workDir`, at `linkPath`.
 bool saveShellLink(const std::wstring& linkPath, const std::wstring& target,

@@ -15,6 +15,7 @@
 //                             "user <SID>": the account this runs as
 
 #include "ui/win32/ControlIds.h"
+#include "workstation/Com_windows.h"
 #include "workstation/WideText_windows.h"
 
 #include <windows.h>
@@ -108,23 +109,18 @@ int printBox(const wchar_t* title)
 
 int printLink(const wchar_t* path)
 {
-    if (FAILED(::CoInitialize(nullptr)))
+    const ComLibrary com;
+    if (!com.ready)
         return 1;
-    IShellLinkW* link = nullptr;
-    IPersistFile* file = nullptr;
+    ComPointer<IShellLinkW> link;
+    ComPointer<IPersistFile> file;
     wchar_t target[MAX_PATH] = {}, directory[MAX_PATH] = {};
-    bool read =
-        SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
-                                     IID_IShellLinkW, reinterpret_cast<void**>(&link))) &&
-        SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
-        SUCCEEDED(file->Load(path, STGM_READ)) &&
-        SUCCEEDED(link->GetPath(target, MAX_PATH, nullptr, 0)) &&
-        SUCCEEDED(link->GetWorkingDirectory(directory, MAX_PATH));
-    if (file)
-        file->Release();
-    if (link)
-        link->Release();
-    ::CoUninitialize();
+    const bool read = SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                                   IID_IShellLinkW, link.out())) &&
+                      SUCCEEDED(link->QueryInterface(IID_IPersistFile, file.out())) &&
+                      SUCCEEDED(file->Load(path, STGM_READ)) &&
+                      SUCCEEDED(link->GetPath(target, MAX_PATH, nullptr, 0)) &&
+                      SUCCEEDED(link->GetWorkingDirectory(directory, MAX_PATH));
     if (!read)
         return 1;
     std::printf("target %s\ndirectory %s\n", toUtf8(target).c_str(), toUtf8(directory).c_str());
@@ -189,21 +185,16 @@ int fillInstallerPage(const wchar_t* const* texts)
 
 int makeLink(const wchar_t* path, const wchar_t* target)
 {
-    if (FAILED(::CoInitialize(nullptr)))
+    const ComLibrary com;
+    if (!com.ready)
         return 1;
-    IShellLinkW* link = nullptr;
-    IPersistFile* file = nullptr;
-    const bool made =
-        SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
-                                     IID_IShellLinkW, reinterpret_cast<void**>(&link))) &&
-        SUCCEEDED(link->SetPath(target)) &&
-        SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
-        SUCCEEDED(file->Save(path, TRUE));
-    if (file)
-        file->Release();
-    if (link)
-        link->Release();
-    ::CoUninitialize();
+    ComPointer<IShellLinkW> link;
+    ComPointer<IPersistFile> file;
+    const bool made = SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                                   IID_IShellLinkW, link.out())) &&
+                      SUCCEEDED(link->SetPath(target)) &&
+                      SUCCEEDED(link->QueryInterface(IID_IPersistFile, file.out())) &&
+                      SUCCEEDED(file->Save(path, TRUE));
     return made ? 0 : 1;
 }
 
