@@ -44,13 +44,7 @@ e2e_wait_idle
 expect_control Edit3 'enabled=1 readonly=1 srv:C:\Данные\koravel.gdb'
 expect_control StaticText1 'enabled=1 readonly=0 Подключено'
 grep -q '^DbiExit() -> 0000' "$engine/idapi-standin.log" || fail "the engine was not closed: $(cat "$engine/idapi-standin.log")"
-xdrive_click "$window" $BITBTN1_X $BITBTN1_Y
-xdrive_wait_window "$BOX" 30 >/dev/null || fail "no message after Replace"
-[ "$(inspect --box Vendral)" = "ККМ успешно заменен!" ] || fail "not the success message"
-close_box
-expect_status "$pid" 0
-grep -q '^ReplaceRegistrar dbPath=srv:C:\\Данные\\koravel.gdb windowId=12 kkmSerial=00107777 ' \
-  "$ws/recorded-store.log" || fail "the replacement was not asked: $(cat "$ws/recorded-store.log")"
+replace_succeeds "$window" 'srv:C:\\Данные\\koravel.gdb'
 pass "the alias from the engine's configuration, then Replace"
 
 # --- No such alias: the modal message, then the red database panel.

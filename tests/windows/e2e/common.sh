@@ -98,3 +98,17 @@ base_workstation() {
   printf '[ReadWindowBinding]\r\nOk=1\r\nWindowKnown=1\r\nBoundSerial=00104413\r\nSerialKnown=0\r\n[ReplaceRegistrar]\r\nOk=1\r\n' \
     >"$ws/recorded-store.ini"
 }
+
+# replace_succeeds WINDOW DBPATH: Заменить pressed; the success message
+# comes and is confirmed, the program (`pid`) ends with status 0, and the
+# recorded database was asked to bind 00107777 to counter 12 at DBPATH (a
+# grep pattern).
+replace_succeeds() {
+  xdrive_click "$1" "$BITBTN1_X" "$BITBTN1_Y"
+  xdrive_wait_window "$BOX" 30 >/dev/null || fail "no message after Replace"
+  [ "$(inspect --box Vendral)" = "ККМ успешно заменен!" ] || fail "not the success message"
+  close_box
+  expect_status "$pid" 0
+  grep -q "^ReplaceRegistrar dbPath=$2 windowId=12 kkmSerial=00107777 " "$ws/recorded-store.log" ||
+    fail "the replacement was not asked: $(cat "$ws/recorded-store.log")"
+}

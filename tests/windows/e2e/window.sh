@@ -55,13 +55,9 @@ xdrive_screenshot "$window" "$shot"
 expect_panel_colour "$shot" StaticText1 "$GREEN"
 expect_panel_colour "$shot" StaticText2 "$GREEN"
 [ -z "${VENDRAL_SCREENSHOT:-}" ] || cp "$shot" "$VENDRAL_SCREENSHOT"
-click "$BITBTN1_X" "$BITBTN1_Y"
-xdrive_wait_window "$BOX" 30 >/dev/null || fail "no message after Replace"
-[ "$(inspect --box Vendral)" = "ККМ успешно заменен!" ] || fail "not the success message"
-close_box
-expect_status "$pid" 0
-grep -q '^ReplaceRegistrar dbPath=C:\\Koravel\\koravel.fdb windowId=12 kkmSerial=00107777 serialKnown=0 windowKnown=1' \
-  "$ws/recorded-store.log" || fail "the replacement was not asked: $(cat "$ws/recorded-store.log")"
+replace_succeeds "$window" 'C:\\Koravel\\koravel.fdb'
+grep -q '^ReplaceRegistrar .* serialKnown=0 windowKnown=1' "$ws/recorded-store.log" ||
+  fail "the replacement was asked with other facts: $(cat "$ws/recorded-store.log")"
 pass "main road"
 
 # --- No koravel.ini: the counter panel red, Replace disabled; Close ends.
