@@ -76,6 +76,16 @@ public:
         return *run;
     }
 
+    // The start-up sequence up to the window's showing, on `makeStore`: the
+    // background steps have started, and nothing they posted has run yet.
+    LogicUnderTest& begin(const WindowLogic::BindingStoreFactory& makeStore)
+    {
+        run = std::make_unique<LogicUnderTest>(ws.workstation, std::deque<bool>{}, makeStore);
+        if (!run->logic.FormCreate())
+            qFatal("the start-up ended");
+        return *run;
+    }
+
     RecordingView& view() { return run->view; }
     WindowLogic& logic() { return run->logic; }
     void click(void (WindowLogic::*handler)()) { run->click(handler); }
@@ -853,9 +863,7 @@ void TestWindowLogic::startupLookupBeginsDuringTheDetection()
     TestDatabase& db = station.database();
     const QStringList before = db.snapshot();
     auto calls = std::make_shared<LookupCalls>();
-    station.run = std::make_unique<LogicUnderTest>(station.ws.workstation, std::deque<bool>{},
-                                                   loggedStore(calls));
-    QVERIFY(station.logic().FormCreate());
+    station.begin(loggedStore(calls));
     // Nothing posted has run yet: the detection has not ended for the window.
     QCOMPARE(calls->waitFor(1), QStringList{"begin ''"});
     QCOMPARE(station.logic().stepRunning(), BackgroundStep::Kind::Detection);
@@ -875,9 +883,7 @@ void TestWindowLogic::closeWhileTheLookupBegins()
     TestDatabase& db = station.database();
     const QStringList before = db.snapshot();
     auto calls = std::make_shared<LookupCalls>();
-    station.run = std::make_unique<LogicUnderTest>(station.ws.workstation, std::deque<bool>{},
-                                                   loggedStore(calls));
-    QVERIFY(station.logic().FormCreate());
+    station.begin(loggedStore(calls));
     QCOMPARE(calls->waitFor(1), QStringList{"begin ''"});
     QVERIFY(station.logic().backgroundRunning());
     QCOMPARE(station.logic().requestStop(), WindowLogic::CloseAnswer::EndAtOnce);
