@@ -27,11 +27,6 @@ std::string text(std::string_view t)
     return std::string(t);
 }
 
-std::string messageOf(std::exception_ptr error)
-{
-    return errorMessage(error);
-}
-
 } // namespace
 
 WindowLogic::WindowLogic(MainView& v, Workstation ws, const BindingStoreFactory& factory)
@@ -110,7 +105,7 @@ bool WindowLogic::FormCreate()
         view.setEditText(Edit::Edit1, data->windowId);
     } catch (...) {
         // The remaining steps are skipped; the window opens with what was reached.
-        failedStartup(messageOf(std::current_exception()));
+        failedStartup(errorMessage(std::current_exception()));
         showControls();
         return true;
     }
@@ -140,7 +135,7 @@ void WindowLogic::guardedStartup(const std::function<void()>& startupStep)
     try {
         startupStep();
     } catch (...) {
-        failedStartup(messageOf(std::current_exception()));
+        failedStartup(errorMessage(std::current_exception()));
     }
 }
 
@@ -159,7 +154,7 @@ void WindowLogic::guarded(const std::function<void()>& handlerStep)
     try {
         handlerStep();
     } catch (...) {
-        view.showError(messageOf(std::current_exception()));
+        view.showError(errorMessage(std::current_exception()));
     }
     showControls();
 }
@@ -278,7 +273,7 @@ void WindowLogic::replacementTimedOut(bool stuck)
         try {
             database = makeStore(workstation.settings);
         } catch (...) {
-            view.showError(messageOf(std::current_exception()));
+            view.showError(errorMessage(std::current_exception()));
         }
     }
     if (stopRequested) {
