@@ -202,6 +202,11 @@ void HostDatabase::readBinding(alldata& data)
         data.boundSerial = IBQuery1.asInteger("BOUNDFOUND") != 0
                                ? std::string(trimBlanks(IBQuery1.asString("BOUNDSERIAL")))
                                : "";
+    readRegistrarAtOnce(data);
+}
+
+void HostDatabase::readRegistrarAtOnce(alldata& data)
+{
     data.serialKnown = IBQuery1.asInteger("SERIALFOUND") != 0;
     if (data.serialKnown)
         data.registratorId = IBQuery1.asInteger("ID");
@@ -210,9 +215,7 @@ void HostDatabase::readBinding(alldata& data)
 void HostDatabase::readSerialFacts(alldata& data)
 {
     if (readLookupAtOnce(data)) {
-        data.serialKnown = IBQuery1.asInteger("SERIALFOUND") != 0;
-        if (data.serialKnown)
-            data.registratorId = IBQuery1.asInteger("ID");
+        readRegistrarAtOnce(data);
         data.windowKnown = IBQuery1.asInteger("WINDOWFOUND") != 0;
         return;
     }

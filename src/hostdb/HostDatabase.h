@@ -92,6 +92,8 @@ private:
     void prepareLookup() noexcept;
     // The lookup's statement run; false (and `data` untouched) when it fails.
     bool readLookupAtOnce(const alldata& data);
+    // The registrar of data.kkmSerial, from the lookup's row, read into `data`.
+    void readRegistrarAtOnce(alldata& data);
     // The binding read into `data`: at once, or else one query at a time.
     void readBinding(alldata& data);
     void readBindingStepByStep(alldata& data);
