@@ -15,8 +15,6 @@
 #include <QProxyStyle>
 #include <QScreen>
 
-#include <utility>
-
 const QColor TForm1::Red(255, 0, 0);
 const QColor TForm1::Green(0, 128, 0);
 
@@ -97,17 +95,22 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
 
     // The clicks go to the logic bound at the time; the logic decides
     // whether they do anything.
-    const std::pair<QAbstractButton*, void (WindowLogic::*)()> handlers[] = {
-        {ui->SpeedButton3, &WindowLogic::SpeedButton3Click},
-        {ui->SpeedButton4, &WindowLogic::SpeedButton4Click},
-        {ui->BitBtn1, &WindowLogic::BitBtn1Click},
-        {ui->BitBtn2, &WindowLogic::BitBtn2Click},
-    };
-    for (const auto& [button, handler] : handlers)
-        connect(button, &QAbstractButton::clicked, this, [this, handler = handler] {
-            if (logic)
-                (logic->*handler)();
-        });
+    connect(ui->SpeedButton3, &QAbstractButton::clicked, this, [this] {
+        if (logic)
+            logic->SpeedButton3Click();
+    });
+    connect(ui->SpeedButton4, &QAbstractButton::clicked, this, [this] {
+        if (logic)
+            logic->SpeedButton4Click();
+    });
+    connect(ui->BitBtn1, &QAbstractButton::clicked, this, [this] {
+        if (logic)
+            logic->BitBtn1Click();
+    });
+    connect(ui->BitBtn2, &QAbstractButton::clicked, this, [this] {
+        if (logic)
+            logic->BitBtn2Click();
+    });
 }
 
 TForm1::~TForm1() = default;
