@@ -5,7 +5,8 @@
 # `set -euo pipefail` and adds what is its own:
 #
 #   e2e_platform_begin   set-up after the display is up (may be empty)
-#   e2e_platform_end     clean-up before the display goes (may be empty)
+#   e2e_platform_end STATUS  clean-up before the display goes, given the
+#                        script's exit status (may be empty)
 #   e2e_confirm WINDOW   answers a message box with Enter
 #   e2e_wait_idle WINDOW waits until the start-up's slow steps are done
 
@@ -69,7 +70,7 @@ _e2e_end() {
   for command in "${E2E_ON_EXIT[@]}"; do
     eval "$command" || true
   done
-  e2e_platform_end || true
+  e2e_platform_end "$status" || true
   xdrive_stop
   [ -z "${work:-}" ] || rm -rf "$work"
   case $status in

@@ -1,34 +1,47 @@
 # The Windows end-to-end tests' own part of the end-to-end library
 # (scripts/lib/e2e.sh, which holds the helpers both platforms share): a Wine
-# prefix of their own with the Wine fonts and a Russian locale (code page
-# 1251, so "MS Sans Serif" is the Cyrillic one), the window's controls read
-# across processes, and how the window says that its start-up is done.
+# prefix of the script's own with the Wine fonts and a Russian locale (code
+# page 1251, so "MS Sans Serif" is the Cyrillic one), the window's controls
+# read across processes, and how the window says that its start-up is done.
 # Sourced after `set -euo pipefail`; ctest gives ROOT, BUILD, WINE, WINEARCH,
-# VENDRAL, VENDRAL_RECORDED, INSPECT and SIMULATOR. The test then calls
-# `e2e_begin`.
+# WINE_TEMPLATE and WINE_LOCPATH (made by tests/windows/prefix.sh), VENDRAL,
+# VENDRAL_RECORDED, INSPECT and SIMULATOR. The test then calls `e2e_begin`.
+#
+# Each script works in a folder of its own, e2e/NAME beside the others, made
+# afresh at its start: a copy of the template prefix, its HOME, its
+# workstations, pictures and temporary files. Nothing there is shared with
+# another script (not even the Wine server, which is one per prefix), so
+# ctest runs the scripts side by side.
 
 . "$ROOT/scripts/lib/e2e.sh"
 
-e2e=$BUILD/tests/windows/e2e
+e2e=$BUILD/tests/windows/e2e/$(basename "$0" .sh)
+rm -rf "$e2e"
+mkdir -p "$e2e/tmp"
+export TMPDIR=$e2e/tmp
+# The prefix's Desktop and Documents lead to the HOME beside it.
 export WINEPREFIX=$e2e/prefix WINEARCH WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-export LOCPATH=$e2e/locale LANG=ru_RU.UTF-8 HOME=$e2e/home
+# The locale is the programs': this shell only exports it, and keeps its own
+# (EPOCHREALTIME, which wait_until reads, would take a decimal comma).
+export LOCPATH=$WINE_LOCPATH LANG=ru_RU.UTF-8 HOME=$e2e/home
 # The Wine server of the Wine that runs the programs.
 WINESERVER=$(dirname "$(command -v wineserver)")/wineserver
 
-# The locale and the prefix (made once, kept between runs).
 e2e_platform_begin() {
-  mkdir -p "$e2e" "$HOME" "$LOCPATH"
-  [ -d "$LOCPATH/ru_RU.UTF-8" ] || localedef -i ru_RU -f UTF-8 "$LOCPATH/ru_RU.UTF-8"
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    "$WINE" wineboot --init >/dev/null 2>&1
-    mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
-    cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
-  fi
+  mkdir -p "$HOME"
+  cp -a "$WINE_TEMPLATE" "$WINEPREFIX"
 }
 
+# The prefix's programs end with the script. The prefix copy of a script
+# that passed or skipped goes (seven hundred megabytes each); a failed one's
+# stays for a look, until the script runs again.
 e2e_platform_end() {
   "$WINESERVER" -k 2>/dev/null || true
+  if [ "$1" -eq 0 ] || [ "$1" -eq "$E2E_SKIP_STATUS" ]; then
+    timeout 30 "$WINESERVER" -w 2>/dev/null || true
+    rm -rf "$WINEPREFIX"
+  fi
 }
 
 # The box takes the keyboard once it has the focus.
