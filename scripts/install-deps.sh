@@ -9,6 +9,7 @@ set -euo pipefail
 
 linux=(
   build-essential cmake ninja-build pkg-config git clang-format
+  clang libclang-rt-14-dev llvm
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-translations-l10n
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils
   xvfb xauth xdotool x11-apps imagemagick fonts-wine fonts-dejavu-core fontconfig

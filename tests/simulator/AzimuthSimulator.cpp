@@ -61,10 +61,11 @@ struct Config
     std::string logPath;
 };
 
-// The registrar's answer to OpenDLL on a port where it does not hang.
-constexpr int kNoAnswer = 1;
+// The registrar's answer to OpenDLL on a port where it does not hang. (A
+// variant built without OpenDLL or GetSerialNum leaves one of them unused.)
+[[maybe_unused]] constexpr int kNoAnswer = 1;
 // GetSerialNum and GetFldStr before a successful OpenDLL.
-constexpr int kNotConnected = -1;
+[[maybe_unused]] constexpr int kNotConnected = -1;
 
 Config config;
 bool connected = false;
