@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds Vendral and runs every test: the Windows twins of the code that
 # touches the operating system, built with mingw-w64 and run under Wine; the
-# Linux build as built for use; the same once more with AddressSanitizer and
-# UndefinedBehaviorSanitizer; last, the Windows packages are built. At the
+# Linux build with AddressSanitizer and UndefinedBehaviorSanitizer; the Linux
+# build as built for use; and the Windows packages are built. At the
 # end it prints the time of each suite and every skipped case with its
 # reason; with CI=true a skip that is not expected below fails the run.
 #
@@ -95,34 +95,33 @@ if [ "$WINDOWS_ARCH" != i686 ]; then
     "this kernel runs no 32-bit programs, so no 32-bit Wine: the $WINDOWS_ARCH build of the same sources runs them"
 fi
 
-# The smallest build first, so that its tests, the longest to run, start
-# early. The Windows tree and the sanitizer tree are unity builds (each
-# library's sources compiled a few at a time); build/, as built for use, is
-# not, so that a source that does not stand on its own still fails there.
+# The order keeps both cores busy: the smallest build first, so that its
+# tests, the longest to run, start early; each later build beside the tests
+# of the one before; last the shortest suite, beside the packaging.
+#
+# The test trees carry line tables as their only debug information, all that
+# a backtrace or a sanitizer's report needs; debug information does not
+# change the code the compilers generate, so build/ is still the program as
+# built for use. The Windows tree and the sanitizer tree are unity builds
+# (each library's sources compiled a few at a time); build/ is not, so that a
+# source that does not stand on its own still fails there.
 report_begin "Windows: build"
 build_tree "$windows" -DVENDRAL_BUILD_TESTS=ON -DCMAKE_UNITY_BUILD=ON \
-  -DCMAKE_TOOLCHAIN_FILE="$WINDOWS_TOOLCHAIN"
+  -DCMAKE_TOOLCHAIN_FILE="$WINDOWS_TOOLCHAIN" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 report_end "Windows: build"
 
-beside "Linux: build (beside the Windows tests)" build/build.log \
-  bash -c 'build_tree "$@"' - build -DVENDRAL_BUILD_TESTS=ON
-test_tree "Windows ($WINDOWS_ARCH): tests" "$windows"
-finish_beside
-
-# The sanitizer build is made with clang, the plain one with GCC: each
-# compiler's warnings, and clang builds this tree in about half the time.
-# Line tables are all the debug information a sanitizer's report needs.
-beside "Sanitizers: build (beside the Linux tests)" build-sanitize/build.log \
+# The sanitizer tree is built with clang, build/ with GCC: both compilers'
+# warnings, and clang builds this tree in about half the time.
+beside "Sanitizers: build (beside the Windows tests)" build-sanitize/build.log \
   bash -c 'build_tree "$@"' - build-sanitize -DVENDRAL_BUILD_TESTS=ON -DVENDRAL_BUILD_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=Debug -DVENDRAL_SANITIZE=ON -DCMAKE_UNITY_BUILD=ON \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only
-test_tree "Linux: tests" build
+test_tree "Windows ($WINDOWS_ARCH): tests" "$windows"
 finish_beside
 
-# The shipped 32-bit program, its installer and its zip, built beside the
-# sanitizer tests.
-beside "Windows packaging (beside the sanitizer tests)" build-package-win32/package.log \
-  scripts/package-windows.sh
+beside "Linux: build (beside the sanitizer tests)" build/build.log \
+  bash -c 'build_tree "$@"' - build -DVENDRAL_BUILD_TESTS=ON \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 # intercept_tls_get_addr=0: the leak checker keeps its own record of the
 # thread-local blocks of libraries loaded at run time, and at exit it can
 # read the record of one unloaded by then (the database engine plugin: with
@@ -134,4 +133,11 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 \
 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   test_tree "Sanitizers: tests" build-sanitize
+finish_beside
+
+# The shipped 32-bit program, its installer and its zip, built beside the
+# Linux tests.
+beside "Windows packaging (beside the Linux tests)" build-package-win32/package.log \
+  scripts/package-windows.sh
+test_tree "Linux: tests" build
 finish_beside
