@@ -7,22 +7,20 @@
 #   prefix.sh TEMPLATE LOCPATH      (ctest gives WINE and WINEARCH)
 #
 # The prefix is kept between runs and made again when the Wine, the
-# architecture or this script changes; it is only read once it is made, so a
-# copy is never taken of a prefix whose Wine server still writes to it.
+# architecture, this script or the Wine settings (wine-env.sh) change; it is
+# only read once it is made, so a copy is never taken of a prefix whose Wine
+# server still writes to it.
 set -euo pipefail
 template=$1
 export LOCPATH=$2 LANG=ru_RU.UTF-8
-# The same as the end-to-end tests' (tests/windows/e2e/common.sh).
-export WINEPREFIX=$template/prefix HOME=$template/home WINEARCH WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-export DISPLAY=
-WINESERVER=$(dirname "$(command -v wineserver)")/wineserver
+export WINEPREFIX=$template/prefix HOME=$template/home DISPLAY=
+. "$(dirname "$0")/wine-env.sh"
 
 mkdir -p "$LOCPATH"
 [ -d "$LOCPATH/ru_RU.UTF-8" ] || localedef -i ru_RU -f UTF-8 "$LOCPATH/ru_RU.UTF-8"
 
 stamp=$template/made
-expected="$("$WINE" --version) $WINEARCH $WINEDLLOVERRIDES $(sha256sum <"$0" | cut -c1-16)"
+expected="$("$WINE" --version) $WINEARCH $(cat "$0" "$(dirname "$0")/wine-env.sh" | sha256sum | cut -c1-16)"
 if [ "$(cat "$stamp" 2>/dev/null)" = "$expected" ]; then
   echo "the prefix is there: $WINEPREFIX"
   exit 0

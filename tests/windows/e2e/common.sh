@@ -20,13 +20,11 @@ rm -rf "$e2e"
 mkdir -p "$e2e/tmp"
 export TMPDIR=$e2e/tmp
 # The prefix's Desktop and Documents lead to the HOME beside it.
-export WINEPREFIX=$e2e/prefix WINEARCH WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export WINEPREFIX=$e2e/prefix
+. "$ROOT/tests/windows/wine-env.sh"
 # The locale is the programs': this shell only exports it, and keeps its own
 # (EPOCHREALTIME, which wait_until reads, would take a decimal comma).
 export LOCPATH=$WINE_LOCPATH LANG=ru_RU.UTF-8 HOME=$e2e/home
-# The Wine server of the Wine that runs the programs.
-WINESERVER=$(dirname "$(command -v wineserver)")/wineserver
 
 e2e_platform_begin() {
   mkdir -p "$HOME"
