@@ -84,8 +84,15 @@ find_desktop() {
 }
 
 # serial_ports NAME...: the registry's serial ports, as the serial drivers
-# list them (Serial1, Serial2, … named so).
+# list them (Serial1, Serial2, … named so). They live in the volatile part of
+# the registry, which goes with the prefix's Wine server: by itself the server
+# ends a few seconds after its last program, and the next one would list the
+# system's own ports instead. So from here on a server stays until the
+# script's end (e2e_platform_end stops it): one already running (no longer
+# made to stay) ends first, with the registry written out.
 serial_ports() {
+  timeout 30 "$WINESERVER" -w
+  "$WINESERVER" -p
   local key='HKLM\Hardware\DeviceMap\SerialComm' n=0 name
   "$WINE" reg add "$key" /f >/dev/null 2>&1
   "$WINE" reg delete "$key" /va /f >/dev/null 2>&1 || true
