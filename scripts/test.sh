@@ -100,11 +100,13 @@ fi
 # of the one before; last the shortest suite, beside the packaging.
 #
 # The test trees carry line tables as their only debug information, all that
-# a backtrace or a sanitizer's report needs; debug information does not
-# change the code the compilers generate, so build/ is still the program as
-# built for use. The Windows tree and the sanitizer tree are unity builds
-# (each library's sources compiled a few at a time); build/ is not, so that a
-# source that does not stand on its own still fails there.
+# a backtrace or a sanitizer's report needs (debug information does not
+# change the code the compilers generate), and they are unity builds: a
+# library's sources compiled a few at a time, so build/ is the program
+# optimized as built for use, though not linked from the same objects. The
+# packaging's tree is not a unity build, and the sources only Linux compiles
+# are kept alone (src/CMakeLists.txt): each source of the program is still
+# compiled on its own somewhere.
 report_begin "Windows: build"
 build_tree "$windows" -DVENDRAL_BUILD_TESTS=ON -DCMAKE_UNITY_BUILD=ON \
   -DCMAKE_TOOLCHAIN_FILE="$WINDOWS_TOOLCHAIN" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
@@ -120,7 +122,7 @@ test_tree "Windows ($WINDOWS_ARCH): tests" "$windows"
 finish_beside
 
 beside "Linux: build (beside the sanitizer tests)" build/build.log \
-  bash -c 'build_tree "$@"' - build -DVENDRAL_BUILD_TESTS=ON \
+  bash -c 'build_tree "$@"' - build -DVENDRAL_BUILD_TESTS=ON -DCMAKE_UNITY_BUILD=ON \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 # intercept_tls_get_addr=0: the leak checker keeps its own record of the
 # thread-local blocks of libraries loaded at run time, and at exit it can
