@@ -343,6 +343,8 @@ private slots:
 
     void startup_data();
     void startup();
+    void startupWhileTheHostProgramRuns_data();
+    void startupWhileTheHostProgramRuns();
     void mainRoadLog();
 
     void typedSerialNumberIsBound();
@@ -363,6 +365,7 @@ private slots:
     void outcomeShownBeforeTheDetach();
 
 private:
+    static void startupColumns();
     QString newDatabasePath();
 
     QTemporaryDir dir;
@@ -382,7 +385,7 @@ QString TestWindowLogic::newDatabasePath()
     return dir.filePath(QStringLiteral("logic-%1.fdb").arg(++databases));
 }
 
-void TestWindowLogic::startup_data()
+void TestWindowLogic::startupColumns()
 {
     QTest::addColumn<StationSetup>("setup");
     QTest::addColumn<bool>("ends");
@@ -390,6 +393,11 @@ void TestWindowLogic::startup_data()
     QTest::addColumn<QStringList>("edits");
     QTest::addColumn<QString>("enabled");
     QTest::addColumn<QStringList>("boxes");
+}
+
+void TestWindowLogic::startup_data()
+{
+    startupColumns();
 
     // What the window shows after a start, panel by panel and edit by edit.
     const QString registrarFound = QStringLiteral("StaticText2 green 'Подключено'");
@@ -467,17 +475,6 @@ void TestWindowLogic::startup_data()
         << kIdleWithoutReplace
         << QStringList{"error: An error occurred while attempting to open the database alias "
                        "store {ws}absent.ini (No such file or directory)"};
-    QTest::newRow("host program running")
-        << StationSetup([this](Station& s) {
-               s.hostProgram =
-                   std::make_unique<NamedProcess>(dir, QStringLiteral("koravel.exe"), QString());
-               QVERIFY(s.hostProgram->running());
-           })
-        << true
-        << QStringList{"StaticText1 green ''", "StaticText2 green 'StaticText1'",
-                       "StaticText3 green ''"}
-        << QStringList{"Edit1 ''", "Edit2 ''", "Edit3 ''", "Edit4 ''"} << QString()
-        << QStringList{"message: Для замены ККМ необходимо закрыть программу Koravel"};
     QTest::newRow("loose settings")
         << StationSetup([](Station& s) {
                // The file as it is on the workstation: the defaults take
@@ -535,6 +532,30 @@ void TestWindowLogic::startup()
     QVERIFY2(colourBeforeText(run.view.log), qPrintable(toQt(run.view.log).join('\n')));
     if (ends)
         QCOMPARE(run.logic.state(), nullptr); // the counter number was never read
+}
+
+// A start while a process named like the host program runs: on its own, as
+// that process stops any other start of the program on this machine while
+// it runs (the test run keeps the end-to-end tests from overlapping it).
+void TestWindowLogic::startupWhileTheHostProgramRuns_data()
+{
+    startupColumns();
+    QTest::newRow("host program running")
+        << StationSetup([this](Station& s) {
+               s.hostProgram =
+                   std::make_unique<NamedProcess>(dir, QStringLiteral("koravel.exe"), QString());
+               QVERIFY(s.hostProgram->running());
+           })
+        << true
+        << QStringList{"StaticText1 green ''", "StaticText2 green 'StaticText1'",
+                       "StaticText3 green ''"}
+        << QStringList{"Edit1 ''", "Edit2 ''", "Edit3 ''", "Edit4 ''"} << QString()
+        << QStringList{"message: Для замены ККМ необходимо закрыть программу Koravel"};
+}
+
+void TestWindowLogic::startupWhileTheHostProgramRuns()
+{
+    startup();
 }
 
 // The main road as the whole sequence of what the window is told: the order
