@@ -163,6 +163,29 @@ private:
         created->detach(status.get());
         status.check();
         created.released();
+        setPageCache(client, file);
+    }
+
+    // A page cache of the size a few rows need, kept in the database's
+    // header: the engine's default (thousands of pages) is allocated afresh
+    // at every first attach, and that was a third of a test's time.
+    static void setPageCache(const hostdb::Client& client, const std::string& file)
+    {
+        hostdb::Status status(client);
+        hostdb::Handle<Firebird::IXpbBuilder> dpb(client.util()->getXpbBuilder(
+            status.get(), Firebird::IXpbBuilder::DPB, nullptr, 0));
+        status.check();
+        dpb->insertString(status.get(), isc_dpb_user_name, "SYSDBA");
+        dpb->insertString(status.get(), isc_dpb_password, "masterkey");
+        dpb->insertInt(status.get(), isc_dpb_set_page_buffers, 100);
+        status.check();
+        hostdb::Handle<Firebird::IAttachment> attached(client.provider()->attachDatabase(
+            status.get(), file.c_str(), dpb->getBufferLength(status.get()),
+            dpb->getBuffer(status.get())));
+        status.check();
+        attached->detach(status.get());
+        status.check();
+        attached.released();
     }
 
     void connect()
