@@ -13,7 +13,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/test-report.sh
+# The build running beside a suite (beside, below), stopped when the script
+# ends before it.
 background=
+stop_background() {
+  [ -z "$background" ] || kill -- "-$background" 2>/dev/null || true
+}
 trap 'status=$?; stop_background; report_finish "$status"' EXIT
 
 # The skips expected on this kind of machine, each with its reason; any
@@ -69,10 +74,6 @@ finish_beside() {
     exit "$status"
   fi
   report_end "$background_name"
-}
-
-stop_background() {
-  [ -z "$background" ] || kill -- "-$background" 2>/dev/null || true
 }
 
 # test_tree NAME BUILD_DIR: runs its tests and notes their skips.

@@ -172,8 +172,8 @@ private:
     static void setPageCache(const hostdb::Client& client, const std::string& file)
     {
         hostdb::Status status(client);
-        hostdb::Handle<Firebird::IXpbBuilder> dpb(client.util()->getXpbBuilder(
-            status.get(), Firebird::IXpbBuilder::DPB, nullptr, 0));
+        hostdb::Handle<Firebird::IXpbBuilder> dpb(
+            client.util()->getXpbBuilder(status.get(), Firebird::IXpbBuilder::DPB, nullptr, 0));
         status.check();
         dpb->insertString(status.get(), isc_dpb_user_name, "SYSDBA");
         dpb->insertString(status.get(), isc_dpb_password, "masterkey");
