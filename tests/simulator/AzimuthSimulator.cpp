@@ -19,9 +19,9 @@
 // Texts the caller passes are logged decoded from Windows-1251, so a caller
 // that passes another encoding shows up as garbled text in the log.
 //
-// Built in variants, each leaving out one entry point: define
-// AZIMUTH_SIM_WITHOUT_OPENDLL, AZIMUTH_SIM_WITHOUT_GETSERIALNUM or
-// AZIMUTH_SIM_WITHOUT_GETFLDSTR.
+// Built on Linux in variants, each leaving out one entry point: the same
+// code, each library exporting the calls its version script names
+// (CMakeLists.txt).
 //
 // Built for Windows (azimuth.dll) its calls take the standard Windows calling
 // convention and are exported under their plain names; paths there are
@@ -61,11 +61,10 @@ struct Config
     std::string logPath;
 };
 
-// The registrar's answer to OpenDLL on a port where it does not hang. (A
-// variant built without OpenDLL or GetSerialNum leaves one of them unused.)
-[[maybe_unused]] constexpr int kNoAnswer = 1;
+// The registrar's answer to OpenDLL on a port where it does not hang.
+constexpr int kNoAnswer = 1;
 // GetSerialNum and GetFldStr before a successful OpenDLL.
-[[maybe_unused]] constexpr int kNotConnected = -1;
+constexpr int kNotConnected = -1;
 
 Config config;
 bool connected = false;
@@ -139,7 +138,7 @@ int toInt(const std::string& text, int fallback)
     }
 }
 
-[[maybe_unused]] Config readConfig()
+Config readConfig()
 {
     Config read;
     const std::string directory = libraryDirectory();
@@ -230,7 +229,7 @@ std::string convert(const std::string& text, const char* from, const char* to)
 }
 #endif
 
-[[maybe_unused]] std::string quoted(const char* text)
+std::string quoted(const char* text)
 {
     if (!text)
         return "null";
@@ -254,7 +253,6 @@ void log(const std::string& line)
 
 } // namespace
 
-#ifndef AZIMUTH_SIM_WITHOUT_OPENDLL
 AZIMUTH_EXPORT int AZIMUTH_CALL OpenDLL(const char* reserved, const char* password,
                                         const char* port, int mode)
 {
@@ -267,18 +265,14 @@ AZIMUTH_EXPORT int AZIMUTH_CALL OpenDLL(const char* reserved, const char* passwo
         std::to_string(mode) + ") = " + std::to_string(result));
     return result;
 }
-#endif
 
-#ifndef AZIMUTH_SIM_WITHOUT_GETSERIALNUM
 AZIMUTH_EXPORT int AZIMUTH_CALL GetSerialNum()
 {
     const int result = connected ? config.getSerialNumResult : kNotConnected;
     log("GetSerialNum() = " + std::to_string(result));
     return result;
 }
-#endif
 
-#ifndef AZIMUTH_SIM_WITHOUT_GETFLDSTR
 // Writes the serial number into the caller's 111-byte buffer, as much of it
 // as fits: a number of 111 bytes or more fills the buffer without an end.
 // Or, GetFldStrReturns=own, returns it in a text of its own, whole.
@@ -305,4 +299,3 @@ AZIMUTH_EXPORT char* AZIMUTH_CALL GetFldStr(int field, char* buffer)
                           : "null"));
     return result;
 }
-#endif
