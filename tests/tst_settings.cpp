@@ -97,6 +97,18 @@ void TestSettings::read_data()
                                   << QStringLiteral("КАССА") << ""
                                   << "" << QStringLiteral("/srv/Данные.ini") << false
                                   << QStringList();
+    // Saved as Notepad's "Unicode": UTF-16LE with its byte-order mark, each
+    // value whole, a character outside Windows-1251 included.
+    {
+        const QString text = QStringLiteral("[Settings]\r\nDbUser=Кассир\r\n"
+                                            "DbPassword=Kas/sa 2024 ё€ĳ\r\nKkmPassword=0030\r\n");
+        QByteArray utf16("\xFF\xFE", 2);
+        for (const QChar c : text)
+            utf16 += char(c.unicode() & 0xFF), utf16 += char(c.unicode() >> 8);
+        QTest::newRow("UTF-16LE") << utf16 << QStringLiteral("Кассир")
+                                  << QStringLiteral("Kas/sa 2024 ё€ĳ") << "0030"
+                                  << "/etc/koravel/aliases.ini" << false << QStringList();
+    }
     QTest::newRow("other section") << QByteArray("[Other]\nDbUser=X\n") << "SYSDBA"
                                    << ""
                                    << ""

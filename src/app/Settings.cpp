@@ -43,9 +43,12 @@ SettingsLoad LoadSettings(const std::string& path)
         return result;
     }
 
-    // The file is UTF-8; one that is not (Notepad's ANSI on a Russian
-    // Windows) is read as Windows-1251.
-    if (!isValidUtf8(*content))
+    // The file is UTF-8. One saved as Notepad's "Unicode" (UTF-16LE with its
+    // byte-order mark) is read as the host ini file is; one that is neither
+    // (Notepad's ANSI on a Russian Windows) is read as Windows-1251.
+    if (content->starts_with("\xFF\xFE"))
+        content = utf16leToUtf8(std::string_view(*content).substr(2));
+    else if (!isValidUtf8(*content))
         content = cp1251ToUtf8(*content);
 
     Settings& s = result.settings;

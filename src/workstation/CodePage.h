@@ -13,6 +13,10 @@ std::string cp1251ToUtf8(std::string_view bytes);
 // malformed sequence, becomes '?'.
 std::string utf8ToCp1251(std::string_view text);
 
+// Decodes UTF-16LE bytes (after their byte-order mark) to UTF-8; an unpaired
+// surrogate becomes U+FFFD, an odd last byte is dropped.
+std::string utf16leToUtf8(std::string_view bytes);
+
 // Whether `text` is well-formed UTF-8: no stray or missing continuation byte,
 // no overlong form, no surrogate, nothing above U+10FFFF.
 bool isValidUtf8(std::string_view text);
