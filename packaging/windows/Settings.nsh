@@ -12,6 +12,7 @@
 Var SettingsDbUser
 Var SettingsDbPassword
 Var SettingsKkmPassword
+Var SettingsRunAs ; the account that runs Vendral, DOMAIN\user
 ; What the file held (or the defaults): a value equal to it is not written.
 Var OldDbUser
 Var OldDbPassword
@@ -60,33 +61,66 @@ Function ReadOldSettings
   done:
 FunctionEnd
 
-; /DBUSER=, /DBPASSWORD=, /KKMPASSWORD= on the command line (for a silent
-; install); without them a silent install leaves the settings alone.
+; One argument of the command line ($5): /DBUSER=, /DBPASSWORD=,
+; /KKMPASSWORD=, /RUNAS= take the rest of the argument whole, '/' and blanks
+; included; a quoted "/D=…" (which the installer's own reading of /D= passes
+; over) is the folder.
+Function SettingFromArgument
+  StrCpy $6 $5 8
+  ${If} $6 == "/DBUSER="
+    StrCpy $SettingsDbUser $5 "" 8
+    StrCpy $SettingsGiven 1
+    Return
+  ${EndIf}
+  StrCpy $6 $5 12
+  ${If} $6 == "/DBPASSWORD="
+    StrCpy $SettingsDbPassword $5 "" 12
+    StrCpy $SettingsGiven 1
+    Return
+  ${EndIf}
+  StrCpy $6 $5 13
+  ${If} $6 == "/KKMPASSWORD="
+    StrCpy $SettingsKkmPassword $5 "" 13
+    StrCpy $SettingsGiven 1
+    Return
+  ${EndIf}
+  StrCpy $6 $5 7
+  ${If} $6 == "/RUNAS="
+    StrCpy $SettingsRunAs $5 "" 7
+    Return
+  ${EndIf}
+  StrCpy $6 $5 3
+  ${If} $6 == "/D="
+    StrCpy $INSTDIR $5 "" 3
+  ${EndIf}
+FunctionEnd
+
+; The options on the command line (for a silent install); without settings a
+; silent install leaves vendral.ini alone. The command line is split into
+; arguments by the system's own rules (CommandLineToArgvW), so a value with
+; blanks is given quoted, "/DBPASSWORD=Kas sa 2024", and a value keeps every
+; '/' in it.
 Function SettingsFromCommandLine
   StrCpy $SettingsGiven 0
   StrCpy $SettingsDbUser "$\r" ; not given
   StrCpy $SettingsDbPassword "$\r"
   StrCpy $SettingsKkmPassword "$\r"
-  ${GetParameters} $R0
-  ClearErrors
-  ${GetOptions} $R0 "/DBUSER=" $R1
-  ${IfNot} ${Errors}
-    StrCpy $SettingsDbUser $R1
-    StrCpy $SettingsGiven 1
+  StrCpy $SettingsRunAs ""
+  StrCpy $9 $CMDLINE
+  System::Call 'shell32::CommandLineToArgvW(w r9, *i .r1) p .r0'
+  ${If} $0 == 0
+    Return
   ${EndIf}
-  ClearErrors
-  ${GetOptions} $R0 "/DBPASSWORD=" $R1
-  ${IfNot} ${Errors}
-    StrCpy $SettingsDbPassword $R1
-    StrCpy $SettingsGiven 1
-  ${EndIf}
-  ClearErrors
-  ${GetOptions} $R0 "/KKMPASSWORD=" $R1
-  ${IfNot} ${Errors}
-    StrCpy $SettingsKkmPassword $R1
-    StrCpy $SettingsGiven 1
-  ${EndIf}
-  ClearErrors
+  StrCpy $2 1 ; the first argument is the installer itself
+  ${DoWhile} $2 < $1
+    IntOp $3 $2 * ${NSIS_PTR_SIZE}
+    IntPtrOp $3 $0 + $3
+    System::Call '*$3(p .r4)'
+    System::Call 'kernel32::lstrcpynW(w .r5, p r4, i ${NSIS_MAX_STRLEN})'
+    Call SettingFromArgument
+    IntOp $2 $2 + 1
+  ${Loop}
+  System::Call 'kernel32::LocalFree(p r0)'
 FunctionEnd
 
 ; The values not given take those the file holds.

@@ -5,8 +5,11 @@
 ; program in the system's list of installed programs.
 ;
 ; Silent: Vendral-…-setup.exe /S [/DBUSER=…] [/DBPASSWORD=…] [/KKMPASSWORD=…]
-; /D=<folder>. A silent install leaves vendral.ini as it is unless settings
-; are given; an install over an existing one keeps it unless they change.
+; /D=<folder>, each option one argument (quoted when its value has blanks:
+; "/DBPASSWORD=Kas sa"). A silent install leaves vendral.ini as it is unless
+; settings are given; an install over an existing one keeps it unless they
+; change. A silent install into a folder without koravel.ini installs and
+; ends with exit code 3.
 ;
 ;   makensis -INPUTCHARSET UTF8 -DVERSION=1.0.0.1 -DPROGRAM=<Vendral.exe> -DICON=<vendral.ico>
 ;            -DOUTFILE=<setup.exe> Vendral.nsi
@@ -63,10 +66,21 @@ Function .onInit
   Call SettingsFromCommandLine
 FunctionEnd
 
+; The exit code of a silent install into a folder without koravel.ini, the
+; warning of the folder page: Vendral is installed, but is not where the host
+; program is.
+!define EXIT_NO_HOST_INI 3
+
 Section "Vendral"
   SetOutPath "$INSTDIR"
   File "/oname=Vendral.exe" "${PROGRAM}"
   Call WriteSettings
+  ${IfNot} ${FileExists} "$INSTDIR\koravel.ini"
+    DetailPrint "В папке $INSTDIR нет файла koravel.ini: похоже, это не папка программы Koravel."
+    ${If} ${Silent}
+      SetErrorLevel ${EXIT_NO_HOST_INI}
+    ${EndIf}
+  ${EndIf}
   WriteUninstaller "$INSTDIR\Vendral-uninstall.exe"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Vendral"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"

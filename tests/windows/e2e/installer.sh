@@ -88,6 +88,33 @@ uninstall
 rm -f "$desktopUnix/Vendral.lnk"
 pass "the uninstall takes vendral.ini and the program's shortcut"
 
+# The options' values whole, '/', blanks and Cyrillic letters in them, each
+# option one argument (a value with blanks quoted, as the README says), into
+# a quoted folder with a blank in its name, which the password does not take.
+spaced="$WINEPREFIX/drive_c/Касса 1"
+mkdir -p "$spaced"
+printf '[Setup]\r\nWindowId=12\r\n' >"$spaced/koravel.ini"
+"$WINE" "$setup" /S /DBUSER=Кассир '/DBPASSWORD=Kas/sa 2024' /KKMPASSWORD=0/3 '/D=C:\Касса 1' \
+  2>/dev/null || fail "the silent install with values holding '/' and blanks failed"
+expected=$(printf '[Settings]\r\nDbUser=Кассир\r\nDbPassword=Kas/sa 2024\r\nKkmPassword=0/3\r\n')
+[ "$(cat "$spaced/vendral.ini" 2>/dev/null)" = "$expected" ] ||
+  fail "the options wrote: $(cat -A "$spaced/vendral.ini" 2>&1)"
+[ -f "$spaced/Vendral.exe" ] || fail "not installed into the quoted folder"
+"$WINE" "$spaced/Vendral-uninstall.exe" /S 2>/dev/null || fail "the silent uninstall failed"
+timeout 60 "$WINESERVER" -w || true
+rm -rf "$spaced"
+
+# A silent install into a folder without koravel.ini installs, and says so
+# in its exit code as the folder page warns.
+rm -f "$folder/koravel.ini"
+status=0
+"$WINE" "$setup" /S '/D=C:\Koravel-installer-test' 2>/dev/null || status=$?
+[ "$status" -eq 3 ] || fail "a silent install without koravel.ini ended with $status, not 3"
+[ -f "$folder/Vendral.exe" ] || fail "the install without koravel.ini installed nothing"
+uninstall
+printf '[Setup]\r\nWindowId=12\r\n' >"$folder/koravel.ini"
+pass "silent options: values whole, a quoted folder, no koravel.ini said in the exit code"
+
 # The settings page itself, filled in as a technician would: its values are
 # what vendral.ini then holds.
 "$WINE" "$setup" '/D=C:\Koravel-installer-test' 2>/dev/null &
