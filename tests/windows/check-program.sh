@@ -4,7 +4,8 @@
 # SP1 (subsystem 6.1) as the minimum; the imports are system libraries of
 # Windows 7 and none of their calls came later; the version block's
 # FileDescription is the Russian text, not mojibake; the manifest's assembly
-# version is the program's version.
+# version is the program's version; not NX-compatible, and the manifest
+# without a requested execution level, as the host program runs.
 #
 #   check-program.sh OBJDUMP PROGRAM VERSION
 set -euo pipefail
@@ -19,6 +20,11 @@ header=$("$objdump" -p "$program")
 grep -qP '^MajorSubsystemVersion\t6$' <<<"$header" || fail "subsystem major version is not 6"
 grep -qP '^MinorSubsystemVersion\t1$' <<<"$header" || fail "subsystem minor version is not 1"
 grep -qP '^Subsystem\t\t00000002\t\(Windows GUI\)$' <<<"$header" || fail "not a Windows GUI program"
+# Not NX-compatible, as the host program is not (the engine and the driver
+# of its era run in the process).
+characteristics=$(sed -n 's/^DllCharacteristics\t//p' <<<"$header")
+[ -n "$characteristics" ] || fail "no DllCharacteristics read"
+(((16#$characteristics & 0x100) == 0)) || fail "marked NX-compatible (DllCharacteristics $characteristics)"
 
 # The libraries: those of Windows itself (no runtime DLL beside the program,
 # no api-ms-win-* set of later systems).
@@ -48,5 +54,12 @@ EOF
 
 grep -qaF "<assemblyIdentity type=\"win32\" name=\"Vendral\" version=\"$version\"" "$program" ||
   fail "the manifest's assembly version is not $version"
+# No requested execution level: the system virtualizes Vendral under UAC as
+# it does the host program, so both see the same engine configuration.
+if grep -qa "<requestedExecutionLevel" "$program"; then
+  fail "the manifest requests an execution level"
+fi
+grep -qaF 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' "$program" ||
+  fail "the manifest lacks the common controls 6"
 
-echo "PASS: $program: subsystem 6.1, $(wc -l <<<"$dlls") system libraries, $(wc -l <<<"$calls") calls of Windows 7, version block and manifest"
+echo "PASS: $program: subsystem 6.1, not NX-compatible, $(wc -l <<<"$dlls") system libraries, $(wc -l <<<"$calls") calls of Windows 7, version block and manifest"
