@@ -4,23 +4,12 @@
 
 #include <windows.h>
 
-// Where the driver is looked for.
-//
-// LoadLibrary with a bare file name searches the executable's directory and
-// the system's directories, then the current directory, then every directory
-// of PATH: a library of that name in whatever directory the technician
-// started from, or in a relative or writable PATH element, would be loaded
-// and run. With LOAD_LIBRARY_SEARCH_* flags the search is exactly the
-// directories the flags name: LOAD_LIBRARY_SEARCH_DEFAULT_DIRS is the
-// application's directory, System32 and the directories added with
-// AddDllDirectory, never the current directory nor PATH. The libraries the
-// driver itself needs are looked for the same way, and, with
-// LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR, in the driver's own directory first.
-//
-// So the driver is taken from `exeDir` when it is there, by its full path;
-// otherwise through that search (DriverLibrary.cpp, workstation/SharedLibrary).
-// (Windows 7 understands these flags only with its security update
-// KB2533623; without it the same folders are tried by full path.)
+// Where the driver is looked for: beside the executable, by its full path,
+// when it is there; otherwise where the host program's loading finds it (the
+// application's folder, the system folders, then PATH), never in the current
+// folder. The DLLs the driver itself needs are looked for in its own folder,
+// the system folders, then PATH, as the host's loading finds them
+// (DriverLibrary.cpp, workstation/LibraryLoad_windows.h).
 
 namespace {
 

@@ -9,8 +9,9 @@
 // A bare file name is looked for without the current directory: on Linux
 // through the system's search with its relative elements left out
 // (workstation/LibrarySearch.h); on Windows in the application's folder,
-// then System32 (workstation/LibraryLoad_windows.h). A path is loaded as it
-// stands, the libraries it needs looked for beside it first on Windows.
+// the system folders, then PATH (workstation/LibraryLoad_windows.h). A path
+// is loaded as it stands, the libraries it needs looked for beside it first
+// on Windows.
 class SharedLibrary
 {
 public:

@@ -5,8 +5,8 @@
 
 #include <windows.h>
 
-// LoadLibrary's plain search would try the current directory before PATH;
-// the search here never does (workstation/LibraryLoad_windows.h). A library
+// A bare file name is looked for as the host program's loading looks for it,
+// without the current directory (workstation/LibraryLoad_windows.h). A library
 // kept until the process ends is pinned, so that it stays mapped after the
 // last FreeLibrary.
 SharedLibrary::SharedLibrary(const std::string& fileNameOrPath, Unload unload)
@@ -15,7 +15,7 @@ SharedLibrary::SharedLibrary(const std::string& fileNameOrPath, Unload unload)
     if (wide.empty())
         return;
     const bool isPath = wide.find_first_of(L"\\/") != std::wstring::npos;
-    const HMODULE module = isPath ? loadLibraryAt(wide) : loadLibraryFromApplicationOrSystem(wide);
+    const HMODULE module = isPath ? loadLibraryAt(wide) : loadLibraryByName(wide);
     if (module && unload == Unload::Never) {
         HMODULE pinned = nullptr;
         ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,

@@ -87,6 +87,25 @@ private:
     fs::path previous;
 };
 
+// Adds `folder` at the end of the process's PATH for as long as it lives.
+class PathWith
+{
+public:
+    explicit PathWith(const std::wstring& folder)
+    {
+        wchar_t buffer[32767] = {};
+        const DWORD size = ::GetEnvironmentVariableW(L"PATH", buffer, 32767);
+        previous.assign(buffer, size < 32767 ? size : 0);
+        ::SetEnvironmentVariableW(L"PATH", (previous + L";" + folder).c_str());
+    }
+    ~PathWith() { ::SetEnvironmentVariableW(L"PATH", previous.c_str()); }
+    PathWith(const PathWith&) = delete;
+    PathWith& operator=(const PathWith&) = delete;
+
+private:
+    std::wstring previous;
+};
+
 inline void writeFile(const fs::path& path, const std::string& bytes)
 {
     std::FILE* file = ::_wfopen(path.c_str(), L"wb");

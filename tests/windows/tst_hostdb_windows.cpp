@@ -44,27 +44,44 @@ void testLoader()
     CHECK(!ClientLibrary("").loaded());
 }
 
-// Where the system lacks the LOAD_LIBRARY_SEARCH_* flags (Windows 7 without
-// KB2533623) the same folders are tried by full path: the application's
-// folder and System32, never the current directory.
-void testLoadWithoutSearchFlags(const fs::path& temp)
+// A library is loaded by its full path; a bare file name is looked for as
+// the host program's loading looks for it: the application's folder, the
+// system folders, then the absolute folders of PATH, never the current folder
+// (nor through a relative element of PATH). The database client and the
+// driver are found this way.
+void testLibrarySearch(const fs::path& temp)
 {
     const fs::path simulator = ownExecutable().parent_path() / L"simulator" / L"azimuth.dll";
-    const fs::path copy = temp / L"без флагов" / L"azimuth-copy.dll";
-    fs::create_directories(copy.parent_path());
+    const fs::path onPath = temp / L"на пути";
+    const fs::path copy = onPath / L"pathlib.dll";
+    fs::create_directories(onPath);
     CHECK(::CopyFileW(simulator.c_str(), copy.c_str(), FALSE));
-    HMODULE byPath = loadLibraryAt(copy.wstring(), false);
+    HMODULE byPath = loadLibraryAt(copy.wstring());
     CHECK(byPath != nullptr);
     if (byPath)
         ::FreeLibrary(byPath);
-    HMODULE system = loadLibraryFromApplicationOrSystem(L"version.dll", false);
+    HMODULE system = loadLibraryByName(L"version.dll");
     CHECK(system != nullptr);
     if (system)
         ::FreeLibrary(system);
-    const CurrentDirectory current(copy.parent_path());
-    CHECK(loadLibraryFromApplicationOrSystem(L"azimuth-copy.dll", false) == nullptr);
-    CHECK(loadLibraryFromApplicationOrSystem(L"azimuth-copy.dll", true) == nullptr);
-    CHECK(loadLibraryAt(L"", false) == nullptr);
+    CHECK(loadLibraryAt(L"") == nullptr);
+    CHECK(loadLibraryByName(L"") == nullptr);
+
+    CHECK(findLibrary(L"pathlib.dll").empty());
+    {
+        const CurrentDirectory current(onPath);
+        const PathWith relative(L".");
+        CHECK(findLibrary(L"pathlib.dll").empty());
+        CHECK(!SharedLibrary("pathlib.dll").loaded());
+    }
+    {
+        const PathWith absolute(L"\"" + onPath.wstring() + L"\"");
+        CHECK(fs::path(findLibrary(L"pathlib.dll")) == copy);
+        const SharedLibrary library("pathlib.dll");
+        CHECK(library.loaded());
+        CHECK(library.entryPoint("OpenDLL") != nullptr);
+    }
+    CHECK(!SharedLibrary("pathlib.dll").loaded());
 }
 
 void testClientMissing(const fs::path& temp)
@@ -87,8 +104,10 @@ void testClientMissing(const fs::path& temp)
         const CurrentDirectory inCurrent(current);
         CHECK(!ClientLibrary("gds32.dll").loaded());
         CHECK(clientError("gds32.dll") == kMissing);
+        // Nor the system's plain search: the current folder is out of it for
+        // the whole process.
         const HMODULE plain = ::LoadLibraryW(L"gds32.dll");
-        CHECK(plain != nullptr);
+        CHECK(plain == nullptr);
         if (plain)
             ::FreeLibrary(plain);
     }
@@ -151,7 +170,7 @@ int wmain(int argc, wchar_t** argv)
     ::DeleteFileW((ownExecutable().parent_path() / L"fbclient.dll").c_str());
     const TempDirectory temp(L"vendral-hostdb");
     testLoader();
-    testLoadWithoutSearchFlags(temp.path);
+    testLibrarySearch(temp.path);
     testClientMissing(temp.path);
     CHECK(runCurrentClientName() == 0);
     return finish();

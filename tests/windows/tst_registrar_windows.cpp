@@ -227,9 +227,10 @@ void testLibrarySearch(const fs::path& temp)
             CHECK(Texts::registrarStatus(found.outcome) == kNotFound);
         }
         CHECK(current.calls().empty());
-        // The system's plain search would have taken it from there.
+        // Nor the system's plain search: the current folder is out of it for
+        // the whole process once the first library was loaded.
         const HMODULE plain = ::LoadLibraryW(L"azimuth.dll");
-        CHECK(plain != nullptr);
+        CHECK(plain == nullptr);
         if (plain)
             ::FreeLibrary(plain);
     }
@@ -250,6 +251,45 @@ void testLibrarySearch(const fs::path& temp)
     CHECK(current.calls().empty());
 }
 
+// A driver that needs a DLL of its maker's is loaded as the host program
+// loads it: with that DLL beside it or on PATH (after the system folders),
+// never from the current folder; without it the driver is "not found".
+void testDriverWithCompanion(const fs::path& temp)
+{
+    const fs::path built = ownExecutable().parent_path();
+    const fs::path companion = built / L"companion";
+    const DriverDirectory counter(temp / L"Касса с компаньоном");
+    CHECK(::CopyFileW((built / L"simulator-companion" / L"azimuth.dll").c_str(),
+                      counter.library().c_str(), FALSE));
+    counter.configureSimulator("Port=COM2\r\nSerial=00107777");
+    const auto detect = [&] {
+        return DetectRegistrar({"COM1", "COM2"}, counter.exeDir(), kPassword);
+    };
+
+    CHECK(detect().outcome == DetectionOutcome::LibraryNotFound);
+    {
+        const CurrentDirectory inCompanionFolder(companion);
+        const Detection found = detect();
+        CHECK(found.outcome == DetectionOutcome::LibraryNotFound);
+        CHECK(Texts::registrarStatus(found.outcome) == kNotFound);
+    }
+    CHECK(counter.calls().empty());
+    {
+        const PathWith onPath(companion.wstring());
+        const Detection found = detect();
+        CHECK(found.connected());
+        CHECK(found.serial == "00107777");
+        CHECK(found.portIndex == 1);
+        CHECK(!counter.libraryLoaded());
+    }
+    // Beside the driver.
+    const fs::path beside = counter.dir / L"azcompanion.dll";
+    CHECK(::CopyFileW((companion / L"azcompanion.dll").c_str(), beside.c_str(), FALSE));
+    CHECK(detect().connected());
+    std::error_code ignored;
+    fs::remove(beside, ignored);
+}
+
 } // namespace
 
 int wmain()
@@ -258,5 +298,6 @@ int wmain()
     testSerialPorts();
     testDetection(temp.path);
     testLibrarySearch(temp.path);
+    testDriverWithCompanion(temp.path);
     return finish();
 }

@@ -3,12 +3,16 @@
 #include "Unit1.h"
 
 #include "app/Program.h"
+#include "workstation/LibraryLoad_windows.h"
 
 #include <commctrl.h>
 
 int runVendral(HINSTANCE instance, int showCommand,
                const WindowLogic::BindingStoreFactory& makeStore)
 {
+    // Before any library is loaded, the system's included: none is ever
+    // taken from the current folder.
+    keepCurrentFolderOutOfLibrarySearch();
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
     ::InitCommonControlsEx(&controls);
 

@@ -60,6 +60,17 @@ grep -q '^ReplaceRegistrar .* serialKnown=0 windowKnown=1' "$ws/recorded-store.l
   fail "the replacement was asked with other facts: $(cat "$ws/recorded-store.log")"
 pass "main road"
 
+# --- A driver that needs its maker's companion DLL, which lies in a folder
+# on PATH (as the host program's loading finds it): the main road runs.
+workstation companion
+cp "$SIMULATOR_COMPANION" "$ws/azimuth.dll"
+WINEPATH=$(winpath "$(dirname "$COMPANION")") start
+expect_control StaticText2 'enabled=1 readonly=0 Подключено'
+expect_control Edit2 'enabled=1 readonly=0 00107777'
+expect_control BitBtn1 'enabled=1 readonly=0 Заменить'
+replace_succeeds "$window" 'C:\\Koravel\\koravel.fdb'
+pass "a driver with its companion DLL on PATH: main road"
+
 # --- No koravel.ini: the counter panel red, Replace disabled; Close ends.
 workstation no-ini
 rm "$ws/koravel.ini"
