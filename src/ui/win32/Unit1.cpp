@@ -1,7 +1,9 @@
 #include "Unit1.h"
 
 #include "ControlIds.h"
+#include "LabelPlace.h"
 #include "Resources.h"
+#include "WindowFont.h"
 
 #include "app/Texts.h"
 #include "app/WindowLogic.h"
@@ -156,12 +158,21 @@ int TForm1::scaled(int pixels) const
     return ::MulDiv(pixels, dpi, 96);
 }
 
+SIZE TForm1::textSize(const std::wstring& text) const
+{
+    const HDC dc = ::CreateCompatibleDC(nullptr);
+    const HGDIOBJ previous = ::SelectObject(dc, font);
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    ::SelectObject(dc, previous);
+    ::DeleteDC(dc);
+    return size;
+}
+
 void TForm1::createControls()
 {
-    // "MS Sans Serif" 8 pt: height -11 at 96 dpi.
-    font = ::CreateFontW(-scaled(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                         OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                         DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
+    // "MS Sans Serif" 8 pt where it draws Cyrillic, scaled by the dpi.
+    font = createWindowFont(dpi).font;
     lightFace = ::CreateSolidBrush(::GetSysColor(COLOR_3DLIGHT));
 
     for (const ControlSpec& spec : kControls) {
@@ -170,11 +181,16 @@ void TForm1::createControls()
         const bool combo = spec.id == kComboBox1;
         const int height = place.height + (combo ? kComboBoxListHeight : 0);
         const std::wstring text = combo ? L"" : toWideText(Layout::control(spec.name).text);
+        Layout::Rect at{scaled(place.left), scaled(place.top), scaled(place.width), scaled(height)};
+        if (spec.name.starts_with("Label")) {
+            const SIZE caption = textSize(text);
+            at = labelPlace(spec.name, caption.cx, caption.cy, dpi);
+        }
         const HWND control = ::CreateWindowExW(
             spec.extendedStyle, spec.windowClass, text.c_str(),
-            WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | spec.style, scaled(place.left),
-            scaled(place.top), scaled(place.width), scaled(height), window,
-            reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance, nullptr);
+            WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | spec.style, at.left, at.top, at.width,
+            at.height, window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance,
+            nullptr);
         ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     }
     // The frames below everything they hold.

@@ -11,8 +11,9 @@
 class WindowLogic;
 
 // The main window as a plain Win32 window: the controls of the layout table
-// at 96 dpi, scaled by the system's dpi, and the system's message boxes. The
-// clicks go to the window's logic.
+// at 96 dpi, scaled by the system's dpi (the labels grown to their captions),
+// in a font that draws Cyrillic whatever the code page (WindowFont.h), and the
+// system's message boxes. The clicks go to the window's logic.
 class TForm1 : public ProgramWindow
 {
 public:
@@ -56,6 +57,8 @@ private:
     HWND panel(Panel panel) const;
     HWND edit(Edit edit) const;
     int scaled(int pixels) const;
+    // The room a line of text takes in the window's font.
+    SIZE textSize(const std::wstring& text) const;
     void onCommand(int id, int code);
     void drawButton(const DRAWITEMSTRUCT& item);
     HBRUSH colourStatic(HDC dc, HWND control);
