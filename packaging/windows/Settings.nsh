@@ -3,16 +3,23 @@
 ;
 ; The file is UTF-8, section [Settings]. It holds passwords: it is made with
 ; an access list of its own before anything is written into it, giving full
-; control to SYSTEM and the Administrators and read access to the installing
-; user's own account (the account that starts Vendral; under UAC the
-; Administrators group does not count for a normal start), and nothing to
-; Everyone, Users or Authenticated Users. An existing file keeps its lines;
-; only the values that changed are written anew.
+; control to SYSTEM and the Administrators and read access to the account
+; that runs Vendral (under UAC the Administrators group does not count for a
+; normal start), and nothing to Everyone, Users or Authenticated Users. That
+; account is named on the settings page, preset to the user of the session
+; that started the installer (not the elevated installer's own account: the
+; administrator whose password was typed at the UAC prompt, or SYSTEM for a
+; pushed install), or by /RUNAS=DOMAIN\user; the system must know it. An
+; existing file keeps its lines; only the values that changed are written
+; anew, and its access list is given again on every install that names
+; settings or the account.
 
 Var SettingsDbUser
 Var SettingsDbPassword
 Var SettingsKkmPassword
 Var SettingsRunAs ; the account that runs Vendral, DOMAIN\user
+Var RunAsSid ; its security identifier, once the system has found it
+Var RunAsField
 ; What the file held (or the defaults): a value equal to it is not written.
 Var OldDbUser
 Var OldDbPassword
@@ -139,6 +146,7 @@ FunctionEnd
 Function SettingsPage
   Call ReadOldSettings
   Call FillUnsetSettings
+  Call PresetRunAs
   !insertmacro MUI_HEADER_TEXT "Настройки Vendral" "Подключение к базе данных Koravel и пароль ККМ (файл vendral.ini)"
   nsDialogs::Create 1018
   Pop $0
@@ -154,12 +162,23 @@ Function SettingsPage
   Pop $0
   ${NSD_CreatePassword} 0 71u 60% 12u "$SettingsKkmPassword"
   Pop $KkmPasswordField
-  ${NSD_CreateLabel} 0 95u 100% 30u "Пароли хранятся в vendral.ini рядом с Vendral.exe; файл доступен только администраторам и вашей учётной записи."
+  ${NSD_CreateLabel} 0 90u 100% 10u "Учётная запись, от имени которой запускается Vendral (ДОМЕН\пользователь):"
+  Pop $0
+  ${NSD_CreateText} 0 101u 60% 12u "$SettingsRunAs"
+  Pop $RunAsField
+  ${NSD_CreateLabel} 0 118u 100% 20u "Пароли хранятся в vendral.ini рядом с Vendral.exe; файл доступен только администраторам и этой учётной записи."
   Pop $0
   nsDialogs::Show
 FunctionEnd
 
+; An account the system does not know is refused: the page stays.
 Function SettingsPageLeave
+  ${NSD_GetText} $RunAsField $SettingsRunAs
+  Call FindRunAs
+  ${If} $RunAsSid == ""
+    MessageBox MB_OK|MB_ICONEXCLAMATION "Учётная запись «$SettingsRunAs» не найдена. Укажите пользователя, от имени которого запускается Vendral, в виде ДОМЕН\пользователь (для локальной учётной записи — ИМЯ_КОМПЬЮТЕРА\пользователь)."
+    Abort
+  ${EndIf}
   ${NSD_GetText} $DbUserField $SettingsDbUser
   ${NSD_GetText} $DbPasswordField $SettingsDbPassword
   ${NSD_GetText} $KkmPasswordField $SettingsKkmPassword
@@ -180,32 +199,101 @@ Function WriteUtf8
   ${EndIf}
 FunctionEnd
 
-; Gives $0 (a file) the settings' access list: no inherited entries; SYSTEM
-; and the Administrators full control; the account running the installer
-; read access. Sets the error flag when it cannot.
-Function ProtectSettingsFile
-  ClearErrors
-  ; The running account's identifier from its token.
+; $0: the user of the interactive session that started the installer, as
+; DOMAIN\user; empty when the session has none (a service's).
+Function SessionUser
+  StrCpy $0 ""
+  StrCpy $4 ""
+  StrCpy $5 ""
+  ; WTS_CURRENT_SERVER_HANDLE, WTS_CURRENT_SESSION, WTSUserName (5), WTSDomainName (7)
+  System::Call 'wtsapi32::WTSQuerySessionInformationW(p 0, i -1, i 5, *p .r1, *i .r2) i .r3'
+  ${If} $3 <> 0
+    System::Call 'kernel32::lstrcpynW(w .r4, p r1, i 256)'
+    System::Call 'wtsapi32::WTSFreeMemory(p r1)'
+  ${EndIf}
+  System::Call 'wtsapi32::WTSQuerySessionInformationW(p 0, i -1, i 7, *p .r1, *i .r2) i .r3'
+  ${If} $3 <> 0
+    System::Call 'kernel32::lstrcpynW(w .r5, p r1, i 256)'
+    System::Call 'wtsapi32::WTSFreeMemory(p r1)'
+  ${EndIf}
+  ${If} $4 != ""
+    StrCpy $0 $4
+    ${If} $5 != ""
+      StrCpy $0 "$5\$4"
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+
+; $0: the installer's own account (its token's user), as DOMAIN\user.
+Function InstallerUser
+  StrCpy $0 ""
   System::Call 'kernel32::GetCurrentProcess() p .r1'
   System::Call 'advapi32::OpenProcessToken(p r1, i 8, *p .r2) i .r3'
   ${If} $3 = 0
-    SetErrors
     Return
   ${EndIf}
   System::Alloc 1024
   Pop $4
   System::Call 'advapi32::GetTokenInformation(p r2, i 1, p r4, i 1024, *i .r5) i .r3'
   System::Call 'kernel32::CloseHandle(p r2)'
-  StrCpy $6 ""
   ${If} $3 <> 0
     System::Call '*$4(p .r5)'
-    System::Call 'advapi32::ConvertSidToStringSidW(p r5, *p .r7) i .r3'
+    System::Call 'advapi32::LookupAccountSidW(p 0, p r5, w .r6, *i ${NSIS_MAX_STRLEN}, w .r7, *i ${NSIS_MAX_STRLEN}, *i .r8) i .r3'
     ${If} $3 <> 0
-      System::Call '*$7(&w256 .r6)'
-      System::Call 'kernel32::LocalFree(p r7)'
+      StrCpy $0 $6
+      ${If} $7 != ""
+        StrCpy $0 "$7\$6"
+      ${EndIf}
     ${EndIf}
   ${EndIf}
   System::Free $4
+FunctionEnd
+
+; The account that runs Vendral when nothing names it: the session's user,
+; else the installer's own.
+Function PresetRunAs
+  ${If} $SettingsRunAs == ""
+    Call SessionUser
+    ${If} $0 == ""
+      Call InstallerUser
+    ${EndIf}
+    StrCpy $SettingsRunAs $0
+  ${EndIf}
+FunctionEnd
+
+; Looks $SettingsRunAs up with the system's account lookup: $RunAsSid is its
+; security identifier, empty when the system knows no user of that name.
+Function FindRunAs
+  StrCpy $RunAsSid ""
+  ${If} $SettingsRunAs == ""
+    Return
+  ${EndIf}
+  System::Alloc 68 ; SECURITY_MAX_SID_SIZE
+  Pop $1
+  System::Call 'advapi32::LookupAccountNameW(p 0, w "$SettingsRunAs", p r1, *i 68, w .r2, *i ${NSIS_MAX_STRLEN}, *i .r3) i .r4'
+  ${If} $4 <> 0
+    System::Call 'advapi32::ConvertSidToStringSidW(p r1, *p .r5) i .r4'
+    ${If} $4 <> 0
+      System::Call 'kernel32::lstrcpynW(w .r6, p r5, i 256)'
+      System::Call 'kernel32::LocalFree(p r5)'
+      ; A user (SidTypeUser), not a group, which would give the file to all
+      ; its members; or SYSTEM, the account of a pushed install that names
+      ; none, which has full control anyway.
+      ${If} $3 = 1
+      ${OrIf} $6 == "S-1-5-18"
+        StrCpy $RunAsSid $6
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+  System::Free $1
+FunctionEnd
+
+; Gives $0 (a file) the settings' access list: no inherited entries; SYSTEM
+; and the Administrators full control; the account that runs Vendral
+; ($RunAsSid) read access. Sets the error flag when it cannot.
+Function ProtectSettingsFile
+  ClearErrors
+  StrCpy $6 $RunAsSid
   ${If} $6 == ""
     SetErrors
     Return
@@ -265,6 +353,20 @@ FunctionEnd
 ; Called by the install section once the folder exists.
 Function WriteSettings
   ${If} $SettingsGiven != 1
+  ${AndIf} $SettingsRunAs == ""
+    Return
+  ${EndIf}
+  Call PresetRunAs
+  Call FindRunAs
+  ${If} $RunAsSid == ""
+    MessageBox MB_OK|MB_ICONSTOP "Учётная запись «$SettingsRunAs» не найдена: настройки не записаны." /SD IDOK
+    SetErrorLevel 2
+    Return
+  ${EndIf}
+  ; Only the account named: the file keeps its values and gets its access
+  ; list again.
+  ${If} $SettingsGiven != 1
+    IfFileExists "$INSTDIR\vendral.ini" protect
     Return
   ${EndIf}
   Call ReadOldSettings
@@ -274,7 +376,7 @@ Function WriteSettings
   ${AndIf} $SettingsDbPassword S== $OldDbPassword
   ${AndIf} $SettingsKkmPassword S== $OldKkmPassword
     DetailPrint "vendral.ini: настройки не изменились"
-    Return
+    Goto protect
   ${EndIf}
   Delete "$INSTDIR\vendral.ini.old"
   Rename "$INSTDIR\vendral.ini" "$INSTDIR\vendral.ini.old"
@@ -331,6 +433,17 @@ Function WriteSettings
   Delete "$INSTDIR\vendral.ini.old"
   closed:
   FileClose $1
+  Return
+
+  ; The values unchanged: the file as it is, its access list given again
+  ; (the account may be another than the last install's).
+  protect:
+  StrCpy $0 "$INSTDIR\vendral.ini"
+  Call ProtectSettingsFile
+  ${If} ${Errors}
+    MessageBox MB_OK|MB_ICONSTOP "Не удалось закрыть доступ к $INSTDIR\vendral.ini." /SD IDOK
+    SetErrorLevel 2
+  ${EndIf}
 FunctionEnd
 
 ; The desktop shortcut the program offers, removed when it points at this

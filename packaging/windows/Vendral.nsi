@@ -1,10 +1,11 @@
 ; The Windows installer: Russian, Unicode. It asks for the host program's
 ; folder (warning when that folder holds no koravel.ini) and for Vendral's
-; settings (the database user and password, the registrar's password), puts
+; settings (the database user and password, the registrar's password, the
+; account that runs Vendral), puts
 ; Vendral.exe there with an uninstaller, writes vendral.ini, and enters the
 ; program in the system's list of installed programs.
 ;
-; Silent: Vendral-…-setup.exe /S [/DBUSER=…] [/DBPASSWORD=…] [/KKMPASSWORD=…]
+; Silent: Vendral-…-setup.exe /S [/DBUSER=…] [/DBPASSWORD=…] [/KKMPASSWORD=…] [/RUNAS=DOMAIN\user]
 ; /D=<folder>, each option one argument (quoted when its value has blanks:
 ; "/DBPASSWORD=Kas sa"). A silent install leaves vendral.ini as it is unless
 ; settings are given; an install over an existing one keeps it unless they

@@ -39,7 +39,7 @@ SettingsLoad LoadSettings(const std::string& path)
     std::string reason;
     auto content = readWholeFile(path, reason);
     if (!content) {
-        result.problem = Texts::settingsUnreadable(path, reason);
+        result.problem = Texts::settingsUnreadable(path, reason, readAccessCommand(path));
         return result;
     }
 

@@ -78,10 +78,18 @@ inline std::string settingsOpenToOthers(const std::string& path, const std::stri
            "умолчанию. Закройте к нему доступ командой:\n" +
            fixCommand;
 }
-inline std::string settingsUnreadable(const std::string& path, const std::string& reason)
+// With a command that lets the account running Vendral read the file (on
+// Windows), on a line of its own.
+inline std::string settingsUnreadable(const std::string& path, const std::string& reason,
+                                      const std::string& readCommand = {})
 {
     return "Файл настроек " + path + " не удалось прочитать (" + reason +
-           ") и он не используется: приняты настройки по умолчанию";
+           ") и он не используется: приняты настройки по умолчанию" +
+           (readCommand.empty() ? std::string()
+                                : ". Откройте его для чтения учётной записи, от имени которой "
+                                  "запускается Vendral, командой "
+                                  "администратора:\n" +
+                                      readCommand);
 }
 
 // The database layer's failures, as the error box words them: the client

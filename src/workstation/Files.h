@@ -31,6 +31,11 @@ bool othersMayAccess(const std::string& path);
 // Administrators), for a message.
 std::string accessFixCommand(const std::string& path);
 
+// The command that lets the account running Vendral read the file, for a
+// message: on Windows an administrator's icacls grant to that account by
+// name; empty on Linux, where the file's owner gives it with chmod or chown.
+std::string readAccessCommand(const std::string& path);
+
 // Where the host software's installation keeps the alias store when the
 // settings do not say: /etc/koravel/aliases.ini on Linux,
 // %ProgramData%\Koravel\aliases.ini on Windows.

@@ -52,6 +52,11 @@ bool othersMayAccess(const std::string& path)
 
 // The path as a shell takes it: as it stands when it holds only characters
 // no shell treats specially, else in single quotes (a quote inside as '\'').
+std::string readAccessCommand(const std::string&)
+{
+    return {};
+}
+
 std::string accessFixCommand(const std::string& path)
 {
     const bool plain =

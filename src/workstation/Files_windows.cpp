@@ -205,6 +205,12 @@ std::string accessFixCommand(const std::string& path)
            " /remove *S-1-1-0 *S-1-5-32-545 *S-1-5-11";
 }
 
+std::string readAccessCommand(const std::string& path)
+{
+    const std::string account = runningAccount();
+    return account.empty() ? std::string() : "icacls \"" + path + "\" /grant " + account + ":R";
+}
+
 std::string defaultAliasStore()
 {
     wchar_t buffer[MAX_PATH + 1] = {};

@@ -9,8 +9,12 @@
 //   inspect_window --make-link F T   writes shell link F to target T
 //   inspect_window --installer-next  presses the installer's enabled Next
 //                                    (or Close) button
-//   inspect_window --installer-fill A B C   types A, B, C into the three
-//                             fields of the installer's settings page
+//   inspect_window --installer-fill A B C [D]   types A, B, C (and D, the
+//                             account) into the fields of the installer's
+//                             settings page
+//   inspect_window --installer-fields   the texts of those fields, one a line
+//   inspect_window --installer-box [--ok]   the text of the installer's
+//                             message box (then presses its OK)
 //   inspect_window --acl F    file F's access list in the system's SDDL, then
 //                             "user <SID>": the account this runs as
 
@@ -160,12 +164,14 @@ int pressInstallerNext()
     return 0;
 }
 
-int fillInstallerPage(const wchar_t* const* texts)
+// The settings page's fields, in their order: the database user and
+// password, the registrar's password, the account that runs Vendral.
+std::vector<HWND> installerFields()
 {
+    std::vector<HWND> fields;
     const HWND window = installerWindow();
     if (!window)
-        return 1;
-    std::vector<HWND> fields;
+        return fields;
     ::EnumChildWindows(
         window,
         [](HWND child, LPARAM data) -> BOOL {
@@ -176,10 +182,58 @@ int fillInstallerPage(const wchar_t* const* texts)
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&fields));
-    if (fields.size() != 3)
+    return fields;
+}
+
+int fillInstallerPage(const wchar_t* const* texts, int count)
+{
+    const std::vector<HWND> fields = installerFields();
+    if (fields.size() != 4)
         return 1;
-    for (std::size_t i = 0; i < 3; ++i)
-        ::SendMessageW(fields[i], WM_SETTEXT, 0, reinterpret_cast<LPARAM>(texts[i]));
+    for (int i = 0; i < count && i < 4; ++i)
+        ::SendMessageW(fields[static_cast<std::size_t>(i)], WM_SETTEXT, 0,
+                       reinterpret_cast<LPARAM>(texts[i]));
+    return 0;
+}
+
+// A message box of the installer: a dialog whose caption names Vendral and
+// that has a message box's text (static control 0xFFFF).
+int printInstallerBox(bool pressOk)
+{
+    struct Search
+    {
+        HWND found = nullptr;
+    } search;
+    ::EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            wchar_t className[64] = {};
+            ::GetClassNameW(window, className, 64);
+            wchar_t caption[256] = {};
+            ::GetWindowTextW(window, caption, 256);
+            if (std::wstring(className) == L"#32770" && ::IsWindowVisible(window) &&
+                std::wstring(caption).find(L"Vendral") != std::wstring::npos &&
+                ::GetDlgItem(window, 0xFFFF)) {
+                reinterpret_cast<Search*>(data)->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (!search.found)
+        return 1;
+    std::printf("%s\n", text(::GetDlgItem(search.found, 0xFFFF)).c_str());
+    if (pressOk)
+        ::PostMessageW(::GetDlgItem(search.found, IDOK), BM_CLICK, 0, 0);
+    return 0;
+}
+
+int printInstallerFields()
+{
+    const std::vector<HWND> fields = installerFields();
+    if (fields.size() != 4)
+        return 1;
+    for (const HWND field : fields)
+        std::printf("%s\n", text(field).c_str());
     return 0;
 }
 
@@ -236,7 +290,11 @@ int wmain(int argc, wchar_t** argv)
     if (argc > 1 && std::wstring(argv[1]) == L"--installer-next")
         return pressInstallerNext();
     if (argc > 4 && std::wstring(argv[1]) == L"--installer-fill")
-        return fillInstallerPage(argv + 2);
+        return fillInstallerPage(argv + 2, argc - 2);
+    if (argc > 1 && std::wstring(argv[1]) == L"--installer-fields")
+        return printInstallerFields();
+    if (argc > 1 && std::wstring(argv[1]) == L"--installer-box")
+        return printInstallerBox(argc > 2 && std::wstring(argv[2]) == L"--ok");
     if (argc > 3 && std::wstring(argv[1]) == L"--make-link")
         return makeLink(argv[2], argv[3]);
     if (argc > 2 && std::wstring(argv[1]) == L"--acl")

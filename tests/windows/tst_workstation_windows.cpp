@@ -6,6 +6,8 @@
 
 #include "WindowsTest.h"
 
+#include "app/Texts.h"
+
 #include "workstation/AccessList_windows.h"
 #include "workstation/CodePage.h"
 #include "workstation/DesktopShortcut.h"
@@ -362,6 +364,26 @@ void testInstallerAccessList()
     ::LocalFree(descriptor);
 }
 
+// The box for a vendral.ini the account running Vendral cannot read ends
+// with the administrator's command that lets it, on a line of its own, the
+// account by name. (Wine keeps no access lists: the file's reading itself
+// is tested on Linux, the same code.)
+void testUnreadableSettingsText()
+{
+    wchar_t user[256] = {}, domain[256] = {};
+    DWORD userSize = 256;
+    CHECK(::GetUserNameW(user, &userSize));
+    ::GetEnvironmentVariableW(L"USERDOMAIN", domain, 256);
+    const std::string path = "C:\\Касса 1\\vendral.ini";
+    const std::string command = "icacls \"" + path + "\" /grant \"" + utf8(std::wstring(domain)) +
+                                "\\" + utf8(std::wstring(user)) + "\":R";
+    CHECK(readAccessCommand(path) == command);
+    const std::string box =
+        Texts::settingsUnreadable(path, "Отказано в доступе", readAccessCommand(path));
+    CHECK(box.starts_with("Файл настроек " + path + " не удалось прочитать (Отказано в доступе)"));
+    CHECK(box.ends_with(":\n" + command));
+}
+
 void testDefaultAliasStore()
 {
     wchar_t saved[MAX_PATH + 1] = {};
@@ -503,6 +525,7 @@ int wmain(int argc, wchar_t** argv)
     testFileQuestions(temp.path);
     testAccessList(temp.path);
     testInstallerAccessList();
+    testUnreadableSettingsText();
     testDefaultAliasStore();
     testExecutablePath(temp.path);
     testWindowNumber(temp.path);

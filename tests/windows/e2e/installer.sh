@@ -50,6 +50,19 @@ uninstall() {
 }
 find_desktop
 
+# The prefix's user, the session's (as DOMAIN\user), and its security
+# identifier. Wine keeps no access lists on files: what the installer gives
+# vendral.ini is read from the system's trace of the access list it builds.
+account=$("$WINE" cmd /c 'echo %USERDOMAIN%\%USERNAME%' 2>/dev/null | tr -d '\r')
+sid=$("$WINE" "$INSPECT" --acl 'C:\windows\win.ini' 2>/dev/null | tr -d '\r' | sed -n 's/^user //p')
+[ -n "$sid" ] || fail "no security identifier of the prefix's user"
+acl_for() { # acl_for SID: the access list the installer gives vendral.ini
+  echo "D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FR;;;$1)"
+}
+traced_setup() { # traced_setup ARGS: the installer, its access lists in $e2e/trace.log
+  WINEDEBUG=trace+security "$WINE" "$setup" "$@" 2>"$e2e/trace.log"
+}
+
 # Over an existing vendral.ini: the values given replace theirs, written as
 # UTF-8; the other lines stay as they were (here a Cyrillic path in UTF-8);
 # the user, not given and unchanged, is not written.
@@ -62,10 +75,11 @@ expected=$(printf '[Settings]\r\nDbPassword=Пароль1\r\nKkmPassword=0000\r\
 cp -p "$folder/vendral.ini" "$e2e/vendral.ini.before"
 before=$(stat -c %y "$folder/vendral.ini")
 sleep 1
-"$WINE" "$setup" /S /DBPASSWORD=Пароль1 '/D=C:\Koravel-installer-test' 2>/dev/null || fail "the reinstall failed"
+traced_setup /S /DBPASSWORD=Пароль1 '/D=C:\Koravel-installer-test' || fail "the reinstall failed"
 [ "$(stat -c %y "$folder/vendral.ini")" = "$before" ] || fail "the unchanged settings were written again"
 cmp -s "$folder/vendral.ini" "$e2e/vendral.ini.before" || fail "the unchanged settings changed"
-pass "the installer's settings: written over an existing file, kept when unchanged"
+grep -aqF "$(acl_for "$sid")" "$e2e/trace.log" || fail "the reinstall did not give the access list again"
+pass "the installer's settings: written over an existing file, kept when unchanged, access list again"
 
 # A fresh folder: every value written.
 uninstall
@@ -94,8 +108,9 @@ pass "the uninstall takes vendral.ini and the program's shortcut"
 spaced="$WINEPREFIX/drive_c/Касса 1"
 mkdir -p "$spaced"
 printf '[Setup]\r\nWindowId=12\r\n' >"$spaced/koravel.ini"
-"$WINE" "$setup" /S /DBUSER=Кассир '/DBPASSWORD=Kas/sa 2024' /KKMPASSWORD=0/3 '/D=C:\Касса 1' \
-  2>/dev/null || fail "the silent install with values holding '/' and blanks failed"
+traced_setup /S "/RUNAS=$account" /DBUSER=Кассир '/DBPASSWORD=Kas/sa 2024' /KKMPASSWORD=0/3 \
+  '/D=C:\Касса 1' || fail "the silent install with values holding '/' and blanks failed"
+grep -aqF "$(acl_for "$sid")" "$e2e/trace.log" || fail "vendral.ini was not given to $account ($sid)"
 expected=$(printf '[Settings]\r\nDbUser=Кассир\r\nDbPassword=Kas/sa 2024\r\nKkmPassword=0/3\r\n')
 [ "$(cat "$spaced/vendral.ini" 2>/dev/null)" = "$expected" ] ||
   fail "the options wrote: $(cat -A "$spaced/vendral.ini" 2>&1)"
@@ -103,6 +118,15 @@ expected=$(printf '[Settings]\r\nDbUser=Кассир\r\nDbPassword=Kas/sa 2024\r
 "$WINE" "$spaced/Vendral-uninstall.exe" /S 2>/dev/null || fail "the silent uninstall failed"
 timeout 60 "$WINESERVER" -w || true
 rm -rf "$spaced"
+
+# An account the system does not know: the install fails (exit code 2) and
+# writes no settings.
+status=0
+"$WINE" "$setup" /S '/RUNAS=NOSUCH\nobody' /DBPASSWORD=x '/D=C:\Koravel-installer-test' \
+  2>/dev/null || status=$?
+[ "$status" -eq 2 ] || fail "an unknown /RUNAS account ended with $status, not 2"
+[ ! -e "$folder/vendral.ini" ] || fail "settings written for an unknown account"
+uninstall
 
 # A silent install into a folder without koravel.ini installs, and says so
 # in its exit code as the folder page warns.
@@ -124,7 +148,18 @@ step() { # step ARGS: the inspector's installer step, tried until it succeeds
     fail "the installer did not take the step $*"
 }
 step --installer-next # the folder page
-step --installer-fill KASSA 'Пароль 2' 0030
+# The account field preset to the session's user; an unknown one refused on
+# the page, which stays.
+wait_until --every 0.5 60 eval 'fields=$(inspect --installer-fields)' ||
+  fail "no settings page"
+[ "$(sed -n 4p <<<"$fields")" = "$account" ] || fail "the account field reads: $(sed -n 4p <<<"$fields")"
+step --installer-fill KASSA 'Пароль 2' 0030 'NOSUCH\nobody'
+step --installer-next
+wait_until --every 0.5 30 eval 'box=$(inspect --installer-box)' || fail "an unknown account was taken"
+grep -q 'NOSUCH\\nobody» не найдена' <<<"$box" || fail "the page's box reads: $box"
+inspect --installer-box --ok >/dev/null
+wait_until --every 0.5 30 eval '! inspect --installer-box >/dev/null' || fail "the box stays"
+step --installer-fill KASSA 'Пароль 2' 0030 "$account"
 step --installer-next # the settings page: install
 sleep 2
 step --installer-next # the end: close
@@ -133,4 +168,4 @@ expected=$(printf '[Settings]\r\nDbUser=KASSA\r\nDbPassword=Пароль 2\r\nKk
 [ "$(cat "$folder/vendral.ini")" = "$expected" ] || fail "the page wrote: $(cat -A "$folder/vendral.ini")"
 uninstall
 rm -rf "$folder"
-pass "the settings page writes vendral.ini"
+pass "the settings page: the account preset and checked, vendral.ini written"
