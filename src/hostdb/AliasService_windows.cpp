@@ -3,9 +3,14 @@
 #include "AliasStore.h"
 #include "Bde_windows.h"
 
+#include "workstation/Files.h"
+
 // The INI store the settings name comes first (a workstation set up by hand);
 // then the engine's configuration, where the host software registered its
 // alias; a workstation without the engine keeps to the default INI store.
+// Where there is neither the engine nor that store, the error is the one the
+// host program meets there, the engine failing to start, not the default
+// store's path, which nothing on such a workstation ever mentions.
 std::optional<std::vector<std::string>> workstationAliasParameters(const AliasStoreSetting& setting,
                                                                    std::string_view alias)
 {
@@ -13,5 +18,7 @@ std::optional<std::vector<std::string>> workstationAliasParameters(const AliasSt
         return aliasParameters(setting.iniStore, alias);
     if (const auto library = installedBdeLibrary())
         return bdeAliasParameters(*library, alias);
+    if (!fileExists(setting.iniStore))
+        engineNotInstalled();
     return aliasParameters(setting.iniStore, alias);
 }

@@ -28,6 +28,10 @@ std::string hexCode(bde::Result code)
     throw AliasStoreError(HostDbError::Kind::EngineNotStarted, hexCode(code));
 }
 
+// The engine's own code for a library it cannot load (idapi32.dll missing,
+// of another architecture, or not the engine's).
+const bde::Result kCannotLoadEngine = 0x2109;
+
 [[noreturn]] void readFailed(bde::Result code)
 {
     throw AliasStoreError(HostDbError::Kind::EngineConfigurationUnreadable, hexCode(code));
@@ -89,13 +93,12 @@ Engine loadEngine(const std::string& library)
     Engine engine;
     // A library that is not the engine's (another architecture, not a
     // library, calls missing) cannot start it.
-    const DWORD cantLoadIdapi = 0x2109;
     if (!module || !find(module, "DbiInitFn", engine.init) ||
         !find(module, "DbiExit", engine.exit) || !find(module, "DbiCfgPosition", engine.position) ||
         !find(module, "DbiOpenCfgInfoList", engine.openList) ||
         !find(module, "DbiGetNextRecord", engine.nextRecord) ||
         !find(module, "DbiCloseCursor", engine.closeCursor))
-        startFailed(cantLoadIdapi);
+        startFailed(kCannotLoadEngine);
     return engine;
 }
 
@@ -170,6 +173,11 @@ std::optional<std::string> installedBdeLibrary()
             return library;
     }
     return std::nullopt;
+}
+
+void engineNotInstalled()
+{
+    startFailed(kCannotLoadEngine);
 }
 
 std::optional<std::vector<std::string>> bdeAliasParameters(const std::string& library,

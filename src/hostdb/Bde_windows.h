@@ -22,3 +22,8 @@ std::optional<std::string> installedBdeLibrary();
 // or its configuration cannot be read.
 std::optional<std::vector<std::string>> bdeAliasParameters(const std::string& library,
                                                            std::string_view alias);
+
+// Throws the AliasStoreError the host program meets where no engine is
+// installed: the engine failing to start, with its code for a library it
+// cannot load ($2109).
+[[noreturn]] void engineNotInstalled();

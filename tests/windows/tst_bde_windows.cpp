@@ -197,9 +197,29 @@ void testStoreChoice(const fs::path& temp)
     CHECK(joined(workstationAliasParameters({ini, true}, "KoravelDB")) ==
           "SERVER NAME=ini:C:\\k.gdb|");
 
+    // Neither the engine nor the default store: the engine's failure to
+    // start, as the host program meets it there; a store the settings name
+    // but that is missing stays the store's own error.
+    const std::string missing = utf8(temp / L"нет" / L"aliases.ini");
+    const auto errorOfStore = [](const AliasStoreSetting& setting) {
+        try {
+            workstationAliasParameters(setting, "KoravelDB");
+            return std::string();
+        } catch (const AliasStoreError&) {
+            return errorMessage(std::current_exception());
+        }
+    };
+    CHECK(errorOfStore({missing, false}) ==
+          "An error occurred while attempting to initialize the Borland Database Engine (error "
+          "$2109)");
+    CHECK(errorOfStore({missing, true})
+              .starts_with("An error occurred while attempting to open the database alias store " +
+                           missing + " ("));
+
     // The value names a folder without the library: no engine.
     setEnginePath((temp / L"empty").wstring());
     CHECK(!installedBdeLibrary());
+    CHECK(errorOfStore({missing, false}).ends_with("(error $2109)"));
 
     // The engine installed (the first folder of the value that holds it):
     // its configuration, unless the settings name an INI store.
