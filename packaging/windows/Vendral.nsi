@@ -49,6 +49,13 @@ VIAddVersionKey /LANG=1049 "LegalCopyright" "Vendral"
 !insertmacro MUI_PAGE_DIRECTORY
 Page custom SettingsPage SettingsPageLeave
 !insertmacro MUI_PAGE_INSTFILES
+; The last page offers to start Vendral, unless the folder holds no
+; koravel.ini (Vendral would find no counter number there).
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_TEXT "Запустить Vendral"
+!define MUI_FINISHPAGE_RUN_FUNCTION StartVendral
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW FinishPageShow
+!insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "Russian"
@@ -63,6 +70,20 @@ FunctionEnd
 
 !include "Settings.nsh"
 
+Function FinishPageShow
+  ${IfNot} ${FileExists} "$INSTDIR\koravel.ini"
+    ${NSD_Uncheck} $mui.FinishPage.Run
+  ${EndIf}
+FunctionEnd
+
+; Vendral is started through the shell, as the session's user starts it: the
+; installer runs elevated (under UAC perhaps as another account), and Vendral
+; started from it would run elevated too, unvirtualized, with another view of
+; the engine's configuration than the host program's.
+Function StartVendral
+  Exec '"$WINDIR\explorer.exe" "$INSTDIR\Vendral.exe"'
+FunctionEnd
+
 Function .onInit
   Call SettingsFromCommandLine
 FunctionEnd
@@ -73,9 +94,18 @@ FunctionEnd
 !define EXIT_NO_HOST_INI 3
 
 Section "Vendral"
+  ; A folder the installer makes is removed again by the uninstaller, once
+  ; empty; the host program's folder stays.
+  ${IfNot} ${FileExists} "$INSTDIR\*.*"
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "FolderMadeByInstaller" 1
+  ${EndIf}
   SetOutPath "$INSTDIR"
   File "/oname=Vendral.exe" "${PROGRAM}"
   Call WriteSettings
+  ; The entry in the Start menu, for every user of the workstation.
+  SetShellVarContext all
+  CreateShortCut "$SMPROGRAMS\Vendral.lnk" "$INSTDIR\Vendral.exe"
+  SetShellVarContext current
   ${IfNot} ${FileExists} "$INSTDIR\koravel.ini"
     DetailPrint "В папке $INSTDIR нет файла koravel.ini: похоже, это не папка программы Koravel."
     ${If} ${Silent}
@@ -93,13 +123,24 @@ Section "Vendral"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
-; What the installer put there goes, with vendral.ini and the desktop
-; shortcut the program offered when it points at this program; the host
-; program's files and the driver stay.
+; What the installer put there goes, with vendral.ini (and the copy an
+; interrupted writing of it left), the Start menu entry, the desktop shortcut
+; the program offered when it points at this program, and the folder when
+; the installer made it and it is empty now; the host program's files and
+; the driver stay.
 Section "Uninstall"
   Call un.RemoveShortcut
+  SetShellVarContext all
+  Delete "$SMPROGRAMS\Vendral.lnk"
+  SetShellVarContext current
   Delete "$INSTDIR\vendral.ini"
+  Delete "$INSTDIR\vendral.ini.old"
   Delete "$INSTDIR\Vendral.exe"
   Delete "$INSTDIR\Vendral-uninstall.exe"
+  ClearErrors
+  ReadRegDWORD $0 HKLM "${UNINSTALL_KEY}" "FolderMadeByInstaller"
+  ${If} $0 = 1
+    RMDir "$INSTDIR"
+  ${EndIf}
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
 SectionEnd

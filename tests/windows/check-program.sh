@@ -61,5 +61,11 @@ if grep -qa "<requestedExecutionLevel" "$program"; then
 fi
 grep -qaF 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' "$program" ||
   fail "the manifest lacks the common controls 6"
+# The supported systems: Windows 7, 8, 8.1, 10 and 11 (one identifier for
+# the last two).
+for os in 35138b9a-5d96-4fbd-8e2d-a2440225f93a 4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38 \
+  1f676c76-80e1-4239-95bb-83d0f6d0da78 8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a; do
+  grep -qaF "<supportedOS Id=\"{$os}\"/>" "$program" || fail "the manifest lacks the supported system {$os}"
+done
 
 echo "PASS: $program: subsystem 6.1, not NX-compatible, $(wc -l <<<"$dlls") system libraries, $(wc -l <<<"$calls") calls of Windows 7, version block and manifest"

@@ -14,7 +14,10 @@
 //                             settings page
 //   inspect_window --installer-fields   the texts of those fields, one a line
 //   inspect_window --installer-box [--ok]   the text of the installer's
-//                             message box (then presses its OK)
+//                             message box (then presses its OK or Yes)
+//   inspect_window --installer-run [--uncheck]   "run=1" or "run=0": the
+//                             last page's box that starts Vendral (then
+//                             clears it)
 //   inspect_window --acl F    file F's access list in the system's SDDL, then
 //                             "user <SID>": the account this runs as
 
@@ -222,8 +225,38 @@ int printInstallerBox(bool pressOk)
     if (!search.found)
         return 1;
     std::printf("%s\n", text(::GetDlgItem(search.found, 0xFFFF)).c_str());
-    if (pressOk)
-        ::PostMessageW(::GetDlgItem(search.found, IDOK), BM_CLICK, 0, 0);
+    if (pressOk) {
+        const HWND ok = ::GetDlgItem(search.found, IDOK);
+        ::PostMessageW(ok ? ok : ::GetDlgItem(search.found, IDYES), BM_CLICK, 0, 0);
+    }
+    return 0;
+}
+
+int installerRunBox(bool uncheck)
+{
+    const HWND window = installerWindow();
+    if (!window)
+        return 1;
+    HWND box = nullptr;
+    ::EnumChildWindows(
+        window,
+        [](HWND child, LPARAM data) -> BOOL {
+            wchar_t className[16] = {};
+            ::GetClassNameW(child, className, 16);
+            const LONG type = ::GetWindowLongW(child, GWL_STYLE) & BS_TYPEMASK;
+            if (std::wstring(className) == L"Button" && ::IsWindowVisible(child) &&
+                (type == BS_AUTOCHECKBOX || type == BS_CHECKBOX)) {
+                *reinterpret_cast<HWND*>(data) = child;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&box));
+    if (!box)
+        return 1;
+    std::printf("run=%d\n", ::SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0);
+    if (uncheck)
+        ::SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
     return 0;
 }
 
@@ -293,6 +326,8 @@ int wmain(int argc, wchar_t** argv)
         return fillInstallerPage(argv + 2, argc - 2);
     if (argc > 1 && std::wstring(argv[1]) == L"--installer-fields")
         return printInstallerFields();
+    if (argc > 1 && std::wstring(argv[1]) == L"--installer-run")
+        return installerRunBox(argc > 2 && std::wstring(argv[2]) == L"--uncheck");
     if (argc > 1 && std::wstring(argv[1]) == L"--installer-box")
         return printInstallerBox(argc > 2 && std::wstring(argv[2]) == L"--ok");
     if (argc > 3 && std::wstring(argv[1]) == L"--make-link")

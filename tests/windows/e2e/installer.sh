@@ -26,6 +26,10 @@ printf '[Setup]\r\nWindowId=12\r\n' >"$folder/koravel.ini"
 [ ! -e "$folder/vendral.ini" ] || fail "a silent install without settings wrote vendral.ini"
 "$WINE" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vendral' /v DisplayVersion \
   2>/dev/null | tr -d '\r' | grep -q '1\.0\.0\.1' || fail "no entry among installed programs"
+# The Start menu's entry, for every user.
+startMenu=$("$WINE" cmd /c 'echo %ProgramData%' 2>/dev/null | tr -d '\r')'\Microsoft\Windows\Start Menu\Programs\Vendral.lnk'
+link=$(inspect --link "$startMenu") || fail "no Start menu entry at $startMenu"
+grep -qx 'target C:\\Koravel-installer-test\\Vendral.exe' <<<"$link" || fail "the Start menu entry: $link"
 
 "$WINE" "$folder/Vendral.exe" 2>/dev/null &
 pid=$!
@@ -42,7 +46,9 @@ timeout 60 "$WINESERVER" -w || true
 if "$WINE" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vendral' >/dev/null 2>&1; then
   fail "the entry among installed programs is still there"
 fi
-pass "silent install, start, silent uninstall"
+! inspect --link "$startMenu" >/dev/null || fail "the Start menu entry is still there"
+[ -d "$folder" ] || fail "the uninstall took the host program's folder"
+pass "silent install, Start menu entry, start, silent uninstall"
 
 uninstall() {
   "$WINE" "$folder/Vendral-uninstall.exe" /S 2>/dev/null || fail "the silent uninstall failed"
@@ -160,12 +166,41 @@ grep -q 'NOSUCH\\nobody» не найдена' <<<"$box" || fail "the page's box
 inspect --installer-box --ok >/dev/null
 wait_until --every 0.5 30 eval '! inspect --installer-box >/dev/null' || fail "the box stays"
 step --installer-fill KASSA 'Пароль 2' 0030 "$account"
-step --installer-next # the settings page: install
-sleep 2
-step --installer-next # the end: close
+step --installer-next # the settings page: install, then the last page
+# The last page offers to start Vendral, checked beside koravel.ini (cleared
+# here: the start goes through the shell, which Wine's does not do).
+wait_until --every 0.5 30 eval 'run=$(inspect --installer-run --uncheck)' ||
+  fail "the last page offers no start of Vendral"
+[ "$run" = run=1 ] || fail "the start of Vendral not offered checked beside koravel.ini: $run"
+step --installer-next # finish
 expect_status "$pid" 0
 expected=$(printf '[Settings]\r\nDbUser=KASSA\r\nDbPassword=Пароль 2\r\nKkmPassword=0030\r\n')
 [ "$(cat "$folder/vendral.ini")" = "$expected" ] || fail "the page wrote: $(cat -A "$folder/vendral.ini")"
 uninstall
 rm -rf "$folder"
 pass "the settings page: the account preset and checked, vendral.ini written"
+
+# A folder the installer makes, without koravel.ini: the folder page's
+# warning answered Yes, the start of Vendral offered unchecked; the
+# uninstall leaves nothing it or the program made, the folder included.
+fresh=$WINEPREFIX/drive_c/Vendral-новая
+rm -rf "$fresh"
+"$WINE" "$setup" '/D=C:\Vendral-новая' 2>/dev/null &
+pid=$!
+step --installer-next # the folder page
+wait_until --every 0.5 30 eval 'box=$(inspect --installer-box --ok)' || fail "no warning without koravel.ini"
+grep -q 'нет файла koravel.ini' <<<"$box" || fail "the folder page's box reads: $box"
+wait_until --every 0.5 60 eval 'inspect --installer-fields >/dev/null' || fail "no settings page"
+step --installer-fill KASSA 'x' 0030 "$account"
+step --installer-next
+wait_until --every 0.5 30 eval 'run=$(inspect --installer-run)' ||
+  fail "the last page offers no start of Vendral"
+[ "$run" = run=0 ] || fail "the start of Vendral offered checked without koravel.ini"
+step --installer-next
+expect_status "$pid" 0
+[ -f "$fresh/Vendral.exe" ] || fail "not installed into the new folder"
+touch "$fresh/vendral.ini.old" # left by an interrupted writing of vendral.ini
+"$WINE" "$fresh/Vendral-uninstall.exe" /S 2>/dev/null || fail "the silent uninstall failed"
+timeout 60 "$WINESERVER" -w || true
+[ ! -e "$fresh" ] || fail "the uninstall left the folder it made: $(ls -A "$fresh")"
+pass "a new folder: start not offered without koravel.ini, nothing left by the uninstall"
