@@ -270,7 +270,8 @@ Function FindRunAs
   ${EndIf}
   System::Alloc 68 ; SECURITY_MAX_SID_SIZE
   Pop $1
-  System::Call 'advapi32::LookupAccountNameW(p 0, w "$SettingsRunAs", p r1, *i 68, w .r2, *i ${NSIS_MAX_STRLEN}, *i .r3) i .r4'
+  StrCpy $7 $SettingsRunAs ; passed from a register: a name may hold a quote
+  System::Call 'advapi32::LookupAccountNameW(p 0, w r7, p r1, *i 68, w .r2, *i ${NSIS_MAX_STRLEN}, *i .r3) i .r4'
   ${If} $4 <> 0
     System::Call 'advapi32::ConvertSidToStringSidW(p r1, *p .r5) i .r4'
     ${If} $4 <> 0

@@ -108,7 +108,10 @@ Section "Vendral"
   SetShellVarContext current
   ${IfNot} ${FileExists} "$INSTDIR\koravel.ini"
     DetailPrint "В папке $INSTDIR нет файла koravel.ini: похоже, это не папка программы Koravel."
+    ; Unless the settings failed (exit code 2), which says more.
+    GetErrorLevel $0
     ${If} ${Silent}
+    ${AndIf} $0 < 1
       SetErrorLevel ${EXIT_NO_HOST_INI}
     ${EndIf}
   ${EndIf}

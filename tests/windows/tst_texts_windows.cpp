@@ -116,14 +116,15 @@ int wmain(int argc, wchar_t** argv)
     // own choice of font, and the system's TrueType dialog font it falls back
     // to where the system lacks a Cyrillic "MS Sans Serif".
     for (const int dpi : {96, 120, 144}) {
-        for (const bool partFont : {true, false}) {
-            const WindowFontChoice choice = createWindowFont(dpi, partFont);
+        for (const bool designedFont : {true, false}) {
+            const WindowFontChoice choice = createWindowFont(dpi, designedFont);
             CHECK(choice.font != nullptr);
-            std::printf("%d dpi, %s: %s\n", dpi, partFont ? "the window's font" : "the fallback",
+            std::printf("%d dpi, %s: %s\n", dpi,
+                        designedFont ? "the window's font" : "the fallback",
                         utf8(choice.face).c_str());
             // No Russian letter drawn as a bar.
             CHECK(fontHasGlyphs(choice.font, L"Подключение к БД Koravel ККМ № Тек. Статус"));
-            if (partFont && codePage == 1251)
+            if (designedFont && codePage == 1251)
                 CHECK(choice.face == L"MS Sans Serif");
             const HGDIOBJ previous = ::SelectObject(dc, choice.font);
             checkTextsFit(dc, dpi);

@@ -35,11 +35,11 @@ int windowFontHeight(int dpi)
     return -::MulDiv(11, dpi, 96);
 }
 
-WindowFontChoice createWindowFont(int dpi, bool partFont)
+WindowFontChoice createWindowFont(int dpi, bool designedFont)
 {
     WindowFontChoice choice;
     const int height = windowFontHeight(dpi);
-    if (partFont) {
+    if (designedFont) {
         choice.font = createFont(height, L"MS Sans Serif");
         int charset = 0;
         choice.face = realisedFace(choice.font, charset);

@@ -24,9 +24,9 @@ struct WindowFontChoice
 // The height of the font in pixels at `dpi` (negative: the character height).
 int windowFontHeight(int dpi);
 
-// The window's font at `dpi`; `partFont` false skips the first choice (for
-// the test that measures the second).
-WindowFontChoice createWindowFont(int dpi, bool partFont = true);
+// The window's font at `dpi`; `designedFont` false skips the font the window
+// was designed with, "MS Sans Serif" (for the test that measures the other).
+WindowFontChoice createWindowFont(int dpi, bool designedFont = true);
 
 // Whether the font draws every character of `text` with a glyph of its own.
 bool fontHasGlyphs(HFONT font, const std::wstring& text);
