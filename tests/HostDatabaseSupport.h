@@ -151,19 +151,28 @@ private:
 
     static void create(const hostdb::Client& client, const std::string& file, unsigned dialect)
     {
-        const std::string statement = "create database '" + file +
-                                      "' user 'SYSDBA' password 'masterkey' "
-                                      "default character set WIN1251";
-        hostdb::Status status(client);
-        FB_BOOLEAN isCreateDatabase = false;
-        hostdb::Handle<Firebird::IAttachment> created(client.util()->executeCreateDatabase(
-            status.get(), static_cast<unsigned>(statement.size()), statement.c_str(), dialect,
-            &isCreateDatabase));
-        status.check();
-        created->detach(status.get());
-        status.check();
-        created.released();
+        createDatabase(client,
+                       "create database '" + file +
+                           "' user 'SYSDBA' password 'masterkey' "
+                           "default character set WIN1251",
+                       dialect);
         setPageCache(client, file);
+    }
+
+public:
+    // Runs a "create database" statement with the client, then detaches.
+    static void createDatabase(const hostdb::Client& client, const std::string& statement,
+                               unsigned dialect = 3)
+    {
+        hostdb::StatusVector status;
+        isc_db_handle created = 0;
+        isc_tr_handle none = 0;
+        client.api().executeImmediate(
+            status.get(), &created, &none, static_cast<unsigned short>(statement.size()),
+            statement.c_str(), static_cast<unsigned short>(dialect), nullptr);
+        client.check(status.get());
+        client.api().detach(status.get(), &created);
+        client.check(status.get());
     }
 
     // A page cache of the size a few rows need, kept in the database's
@@ -171,23 +180,21 @@ private:
     // at every first attach, and that was a third of a test's time.
     static void setPageCache(const hostdb::Client& client, const std::string& file)
     {
-        hostdb::Status status(client);
-        hostdb::Handle<Firebird::IXpbBuilder> dpb(
-            client.util()->getXpbBuilder(status.get(), Firebird::IXpbBuilder::DPB, nullptr, 0));
-        status.check();
-        dpb->insertString(status.get(), isc_dpb_user_name, "SYSDBA");
-        dpb->insertString(status.get(), isc_dpb_password, "masterkey");
-        dpb->insertInt(status.get(), isc_dpb_set_page_buffers, 100);
-        status.check();
-        hostdb::Handle<Firebird::IAttachment> attached(client.provider()->attachDatabase(
-            status.get(), file.c_str(), dpb->getBufferLength(status.get()),
-            dpb->getBuffer(status.get())));
-        status.check();
-        attached->detach(status.get());
-        status.check();
-        attached.released();
+        std::string dpb{isc_dpb_version1};
+        for (const auto& [tag, value] : {std::pair<char, std::string>{isc_dpb_user_name, "SYSDBA"},
+                                         {isc_dpb_password, "masterkey"}})
+            dpb += tag + std::string(1, static_cast<char>(value.size())) + value;
+        dpb += std::string{isc_dpb_set_page_buffers, 4, 100, 0, 0, 0}; // 100 pages
+        hostdb::StatusVector status;
+        isc_db_handle attached = 0;
+        client.api().attach(status.get(), 0, file.c_str(), &attached,
+                            static_cast<short>(dpb.size()), dpb.data());
+        client.check(status.get());
+        client.api().detach(status.get(), &attached);
+        client.check(status.get());
     }
 
+private:
     void connect()
     {
         database.databaseName = where;

@@ -61,16 +61,16 @@ void HostDatabase::cancel()
 {
     const std::lock_guard lock(cancelGuard);
     cancelled = true;
-    if (!cancellable)
-        return;
-    hostdb::Status status(client);
-    cancellable->cancelOperation(status.get(), fb_cancel_abort);
+    if (!cancellable || !client.canCancel())
+        return; // an older client cannot cut a call: it is left to end on its own
+    hostdb::StatusVector status;
+    isc_db_handle attachment = cancellable;
+    client.api().cancelOperation(status.get(), &attachment, fb_cancel_abort);
 }
 
-void HostDatabase::cancellableFrom(Firebird::IAttachment* attachment)
+void HostDatabase::cancellableFrom(isc_db_handle attachment)
 {
     const std::lock_guard lock(cancelGuard);
-    attachment->addRef();
     cancellable = attachment;
     if (cancelled)
         throw DatabaseError("The operation was cancelled");
@@ -79,9 +79,7 @@ void HostDatabase::cancellableFrom(Firebird::IAttachment* attachment)
 void HostDatabase::notCancellable()
 {
     const std::lock_guard lock(cancelGuard);
-    if (cancellable)
-        cancellable->release();
-    cancellable = nullptr;
+    cancellable = 0;
 }
 
 void HostDatabase::connect(const std::string& dbPath)
@@ -99,7 +97,7 @@ void HostDatabase::connect(const std::string& dbPath)
         cancelled = false; // a cancel is for the operation under way
     }
     IBDatabase1.connect();
-    cancellableFrom(IBDatabase1.handle());
+    cancellableFrom(IBDatabase1.handleValue());
 }
 
 void HostDatabase::finish()
@@ -130,17 +128,29 @@ void HostDatabase::readRegistrarBySerial(alldata& data)
     try {
         IBQuery1.open({data.kkmSerial});
     } catch (const DatabaseError& e) {
+        if (!(e.has(isc_string_truncation) || e.has(isc_trunc_limits) ||
+              e.has(isc_transliteration_failed)))
+            throw;
         // A serial number too long for the column, or with a character the
         // database's character set lacks, is in no row: the server fails to
-        // convert it, and nothing else went wrong. The statement's failure
-        // leaves the transaction as it was.
-        const bool noRowCanHoldIt = e.has(isc_string_truncation) || e.has(isc_trunc_limits) ||
-                                    e.has(isc_transliteration_failed);
-        if (!noRowCanHoldIt)
-            throw;
-        IBQuery1.close();
-        data.serialKnown = false;
-        return;
+        // convert it where it compares it, and nothing else went wrong. But a
+        // row that could not be read fails the same way, and it is no such
+        // case: the lookup fails, and no second row of the serial number is
+        // ever added for it. A query that compares and reads no column tells
+        // the two apart. A statement's failure leaves the transaction as it
+        // was.
+        IBQuery1.sql = "select count(*) as FOUND from REGISTRATOR where SERIALNO = ?";
+        try {
+            IBQuery1.open({data.kkmSerial});
+        } catch (const DatabaseError& again) {
+            if (!(again.has(isc_string_truncation) || again.has(isc_trunc_limits) ||
+                  again.has(isc_transliteration_failed)))
+                throw;
+            IBQuery1.close();
+            data.serialKnown = false;
+            return;
+        }
+        throw;
     }
     data.serialKnown = !IBQuery1.eof();
     if (data.serialKnown)

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-// The host database over the Firebird client: the connection, transaction
+// The host database over the InterBase client API: the connection, transaction
 // and query objects, and the operations that run statements. No database
 // error leaves these operations: they report a flag or an Outcome. The calls
 // may come from different threads: one runs at a time, the others wait for
@@ -108,13 +108,13 @@ private:
     std::mutex busy;
     std::optional<Begun> begun;
 
-    // The attachment a cancel() reaches, held (addRef) until the operation
-    // has let go of it, and whether a cancel came.
-    void cancellableFrom(Firebird::IAttachment* attachment);
+    // The connection a cancel() reaches, until the operation has let go of
+    // it, and whether a cancel came.
+    void cancellableFrom(isc_db_handle attachment);
     void notCancellable();
 
     std::mutex cancelGuard;
-    Firebird::IAttachment* cancellable = nullptr;
+    isc_db_handle cancellable = 0;
     bool cancelled = false;
 
     Credentials credentials;
