@@ -64,7 +64,65 @@ public:
             qFatal("cannot copy the database of the host tables to %s", qPrintable(file));
     }
 
+    // A database made afresh at `location` (its file created embedded), with
+    // this default character set and the tables these statements make.
+    TestDatabase(std::string location, const std::string& characterSet, const QStringList& tables,
+                 std::string user = "SYSDBA", std::string password = "masterkey")
+        : where(std::move(location)), user(std::move(user)), password(std::move(password)),
+          transaction(client), database(client, transaction), query("TestQuery", client, database)
+    {
+        const std::string file = filePart(where);
+        createDatabase(client, "create database '" + file +
+                                   "' user 'SYSDBA' password 'masterkey' default character set " +
+                                   characterSet);
+        setPageCache(client, file);
+        database.databaseName = file;
+        database.params = {"user_name=SYSDBA", "password=masterkey"};
+        for (const QString& statement : tables) {
+            database.connect();
+            query.sql = statement.toStdString();
+            query.execSql();
+            query.close();
+            database.disconnect();
+        }
+    }
+
+    // A copy of `original`'s database at `location`.
+    TestDatabase(std::string location, const TestDatabase& original, std::string user = "SYSDBA",
+                 std::string password = "masterkey")
+        : where(std::move(location)), user(std::move(user)), password(std::move(password)),
+          transaction(client), database(client, transaction), query("TestQuery", client, database)
+    {
+        const QString file = QString::fromStdString(filePart(where));
+        if (!QFile::copy(QString::fromStdString(filePart(original.where)), file) ||
+            !QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner))
+            qFatal("cannot copy the database to %s", qPrintable(file));
+    }
+
     const std::string& location() const { return where; }
+    // The database's file.
+    std::string file() const { return filePart(where); }
+
+    // Each row of a query as its columns' text, blanks at the end dropped,
+    // joined by a blank.
+    QStringList rows(const std::string& sql, const std::vector<std::string>& columns)
+    {
+        connect();
+        query.sql = sql;
+        QStringList result;
+        for (query.open(); !query.eof(); query.next()) {
+            QStringList values;
+            for (const std::string& column : columns) {
+                std::string text = query.asString(column);
+                text.erase(text.find_last_not_of(' ') + 1);
+                values << QString::fromStdString(text);
+            }
+            result << values.join(QLatin1Char(' '));
+        }
+        query.close();
+        database.disconnect();
+        return result;
+    }
 
     // Runs one statement in a connection of its own and commits it.
     void run(const std::string& sql, const std::vector<std::string>& parameters = {})

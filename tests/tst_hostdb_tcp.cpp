@@ -4,6 +4,7 @@
 // The connect bound is tried against a silent listener of the test's own.
 
 #include "HostDatabaseSupport.h"
+#include "LookupPaths.h"
 #include "TestSupport.h"
 
 #include "RecordingView.h"
@@ -82,6 +83,8 @@ class TestHostDatabaseTcp : public QObject
 private slots:
     void initTestCase();
     void lookupAndReplacement();
+    void bothLookupWaysAgree_data();
+    void bothLookupWaysAgree();
     void tripsToTheServer_data();
     void tripsToTheServer();
     void wrongPassword();
@@ -154,6 +157,18 @@ void TestHostDatabaseTcp::lookupAndReplacement()
     data.kkmSerial = "NEW-8";
     QVERIFY(database.ReplaceRegistrar(db.location(), data).ok);
     QCOMPARE(db.snapshot().mid(0, 1), QStringList{"window 12 Касса 12 3 0"});
+}
+
+void TestHostDatabaseTcp::bothLookupWaysAgree_data()
+{
+    lookup_paths::addLookupPathRows();
+}
+
+void TestHostDatabaseTcp::bothLookupWaysAgree()
+{
+    if (!noServer.isEmpty())
+        QSKIP(qPrintable(noServer));
+    lookup_paths::checkLookupPaths([&](const QString&) { return newDatabaseLocation(); }, password);
 }
 
 // The round trips one operation makes to the server, counted by a relay

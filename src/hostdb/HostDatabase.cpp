@@ -177,6 +177,8 @@ void HostDatabase::readBindingStepByStep(alldata& data)
 
 void HostDatabase::prepareLookup() noexcept
 {
+    if (stepByStepOnly)
+        return;
     IBQuery1.sql = kLookupSql;
     try {
         IBQuery1.prepare();
@@ -187,6 +189,8 @@ void HostDatabase::prepareLookup() noexcept
 
 bool HostDatabase::readLookupAtOnce(const alldata& data)
 {
+    if (stepByStepOnly)
+        return false;
     IBQuery1.sql = kLookupSql;
     try {
         IBQuery1.open({data.windowId, data.kkmSerial});

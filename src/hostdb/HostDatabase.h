@@ -72,6 +72,11 @@ public:
     // not committed, and a commit under way may or may not have been done.
     void cancel() override;
 
+    // The lookup one query at a time even where the server could run it in
+    // one statement: the way a server without `execute block` goes, for the
+    // tests that compare the two ways.
+    void lookUpStepByStep() { stepByStepOnly = true; }
+
 private:
     // Connects IBDatabase1 to dbPath with the user and password.
     void connect(const std::string& dbPath);
@@ -107,6 +112,7 @@ private:
     };
     std::mutex busy;
     std::optional<Begun> begun;
+    bool stepByStepOnly = false;
 
     // The connection a cancel() reaches, until the operation has let go of
     // it, and whether a cancel came.
