@@ -3,8 +3,10 @@
 #include "workstation/Text.h"
 #include "workstation/WindowNumber.h"
 
+#include <condition_variable>
 #include <limits>
 #include <mutex>
+#include <thread>
 
 using hostdb::DatabaseError;
 
@@ -50,6 +52,7 @@ HostDatabase::HostDatabase(Credentials c, const std::string& clientLibrary, Boun
 {
     IBDatabase1.connectTimeout = bounds.connect;
     IBTransaction1.lockTimeout = bounds.lockWait;
+    lookupStage = bounds.lookupStage;
 }
 
 HostDatabase::~HostDatabase()
@@ -61,18 +64,59 @@ void HostDatabase::cancel()
 {
     const std::lock_guard lock(cancelGuard);
     cancelled = true;
-    if (!cancellable || !client.canCancel())
-        return; // an older client cannot cut a call: it is left to end on its own
+    if (!cancellable || cancellableOperation != Operation::Replacement || !client.canCancel())
+        return;
     hostdb::StatusVector status;
     isc_db_handle attachment = cancellable;
     client.api().cancelOperation(status.get(), &attachment, fb_cancel_abort);
 }
 
-void HostDatabase::cancellableFrom(isc_db_handle attachment)
+void HostDatabase::cutLookup()
+{
+    const std::lock_guard lock(cancelGuard);
+    if (!cancellable || cancellableOperation != Operation::Lookup || !client.canCancel())
+        return;
+    hostdb::StatusVector status;
+    isc_db_handle attachment = cancellable;
+    client.api().cancelOperation(status.get(), &attachment, fb_cancel_abort);
+}
+
+template <typename Stage> auto HostDatabase::bounded(Stage stage)
+{
+    struct Watch
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool ended = false;
+    } watch;
+    std::thread watchdog([this, &watch] {
+        std::unique_lock lock(watch.mutex);
+        if (!watch.changed.wait_for(lock, lookupStage, [&] { return watch.ended; }))
+            cutLookup();
+    });
+    struct Ends
+    {
+        Watch& watch;
+        std::thread& watchdog;
+        ~Ends()
+        {
+            {
+                const std::lock_guard lock(watch.mutex);
+                watch.ended = true;
+            }
+            watch.changed.notify_all();
+            watchdog.join();
+        }
+    } ends{watch, watchdog};
+    return stage();
+}
+
+void HostDatabase::cancellableFrom(isc_db_handle attachment, Operation operation)
 {
     const std::lock_guard lock(cancelGuard);
     cancellable = attachment;
-    if (cancelled)
+    cancellableOperation = operation;
+    if (cancelled && operation == Operation::Replacement)
         throw DatabaseError("The operation was cancelled");
 }
 
@@ -82,7 +126,7 @@ void HostDatabase::notCancellable()
     cancellable = 0;
 }
 
-void HostDatabase::connect(const std::string& dbPath)
+void HostDatabase::connect(const std::string& dbPath, Operation operation)
 {
     // Nothing of an earlier operation is pending here: a failed one has
     // rolled back already, so closing never commits anything.
@@ -92,12 +136,8 @@ void HostDatabase::connect(const std::string& dbPath)
     IBDatabase1.params.clear();
     IBDatabase1.params.push_back("user_name=" + credentials.user);
     IBDatabase1.params.push_back("password=" + credentials.password);
-    {
-        const std::lock_guard lock(cancelGuard);
-        cancelled = false; // a cancel is for the operation under way
-    }
     IBDatabase1.connect();
-    cancellableFrom(IBDatabase1.handleValue());
+    cancellableFrom(IBDatabase1.handleValue(), operation);
 }
 
 void HostDatabase::finish()
@@ -242,72 +282,85 @@ void HostDatabase::readSerialFacts(alldata& data)
 
 void HostDatabase::beginLookup(const std::string& dbPath, const alldata& data)
 {
-    connect(dbPath);
+    connect(dbPath, Operation::Lookup);
     checkCounterNumber(data);
     prepareLookup();
 }
 
 bool HostDatabase::ReadWindowBinding(const std::string& dbPath, alldata& data)
 {
-    std::lock_guard<std::mutex> guard(busy);
-    begun.reset();
-    try {
-        beginLookup(dbPath, data);
-        readBinding(data);
-        finish();
-        return true;
-    } catch (const DatabaseError&) {
-        abandon();
-        return false;
-    }
+    return bounded([&] {
+        std::lock_guard<std::mutex> guard(busy);
+        begun.reset();
+        try {
+            beginLookup(dbPath, data);
+            readBinding(data);
+            finish();
+            return true;
+        } catch (const DatabaseError&) {
+            abandon();
+            return false;
+        }
+    });
 }
 
 void HostDatabase::BeginWindowBinding(const std::string& dbPath, const alldata& data)
 {
-    std::lock_guard<std::mutex> guard(busy);
-    begun = Begun{dbPath, data.windowId, false};
-    try {
-        beginLookup(dbPath, data);
-        begun->ok = true;
-    } catch (const DatabaseError&) {
-        abandon();
-    }
+    bounded([&] {
+        std::lock_guard<std::mutex> guard(busy);
+        begun = Begun{dbPath, data.windowId, false};
+        try {
+            beginLookup(dbPath, data);
+            begun->ok = true;
+        } catch (const DatabaseError&) {
+            abandon();
+        }
+    });
 }
 
 bool HostDatabase::FinishWindowBinding(const std::string& dbPath, alldata& data)
 {
-    std::lock_guard<std::mutex> guard(busy);
-    const std::optional<Begun> first = std::exchange(begun, std::nullopt);
-    const bool sameLookup = first && first->dbPath == dbPath && first->windowId == data.windowId;
-    try {
-        if (!sameLookup)
-            beginLookup(dbPath, data);
-        else if (!first->ok)
-            return false; // connecting failed, or the counter number is none
-        readBinding(data);
-        IBQuery1.close();
-        IBTransaction1.commit();
-        // The connection stays until DetachDatabase() or the next call.
-        return true;
-    } catch (const DatabaseError&) {
-        abandon();
-        return false;
-    }
+    return bounded([&] {
+        std::lock_guard<std::mutex> guard(busy);
+        const std::optional<Begun> first = std::exchange(begun, std::nullopt);
+        const bool sameLookup =
+            first && first->dbPath == dbPath && first->windowId == data.windowId;
+        try {
+            if (!sameLookup)
+                beginLookup(dbPath, data);
+            else if (!first->ok)
+                return false; // connecting failed, or the counter number is none
+            readBinding(data);
+            IBQuery1.close();
+            IBTransaction1.commit();
+            // The connection stays until DetachDatabase() or the next call.
+            return true;
+        } catch (const DatabaseError&) {
+            abandon();
+            return false;
+        }
+    });
 }
 
 void HostDatabase::DetachDatabase()
 {
-    std::lock_guard<std::mutex> guard(busy);
-    begun.reset();
-    abandon(); // nothing is pending: the lookup committed
+    bounded([&] {
+        std::lock_guard<std::mutex> guard(busy);
+        begun.reset();
+        abandon(); // nothing is pending: the lookup committed
+    });
 }
 
 HostDatabase::Outcome HostDatabase::ReplaceRegistrar(const std::string& dbPath, alldata& data)
 {
+    {
+        const std::lock_guard lock(cancelGuard);
+        cancelled = false; // a cancel is for the replacement under way
+    }
     std::lock_guard<std::mutex> guard(busy);
     begun.reset();
     try {
-        connect(dbPath);
+        connect(dbPath, Operation::Replacement);
         checkCounterNumber(data);
 
         // The decision rests on what the database holds now, in this very
