@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <limits>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 using hostdb::DatabaseError;
@@ -89,11 +90,16 @@ template <typename Stage> auto HostDatabase::bounded(Stage stage)
         std::condition_variable changed;
         bool ended = false;
     } watch;
-    std::thread watchdog([this, &watch] {
-        std::unique_lock lock(watch.mutex);
-        if (!watch.changed.wait_for(lock, lookupStage, [&] { return watch.ended; }))
-            cutLookup();
-    });
+    std::thread watchdog;
+    try {
+        watchdog = std::thread([this, &watch] {
+            std::unique_lock lock(watch.mutex);
+            if (!watch.changed.wait_for(lock, lookupStage, [&] { return watch.ended; }))
+                cutLookup();
+        });
+    } catch (const std::system_error&) {
+        return stage(); // no thread to spare: the stage runs unbounded
+    }
     struct Ends
     {
         Watch& watch;
