@@ -64,7 +64,65 @@ public:
             qFatal("cannot copy the database of the host tables to %s", qPrintable(file));
     }
 
+    // A database made afresh at `location` (its file created embedded), with
+    // this default character set and the tables these statements make.
+    TestDatabase(std::string location, const std::string& characterSet, const QStringList& tables,
+                 std::string user = "SYSDBA", std::string password = "masterkey")
+        : where(std::move(location)), user(std::move(user)), password(std::move(password)),
+          transaction(client), database(client, transaction), query("TestQuery", client, database)
+    {
+        const std::string file = filePart(where);
+        createDatabase(client, "create database '" + file +
+                                   "' user 'SYSDBA' password 'masterkey' default character set " +
+                                   characterSet);
+        setPageCache(client, file);
+        database.databaseName = file;
+        database.params = {"user_name=SYSDBA", "password=masterkey"};
+        for (const QString& statement : tables) {
+            database.connect();
+            query.sql = statement.toStdString();
+            query.execSql();
+            query.close();
+            database.disconnect();
+        }
+    }
+
+    // A copy of `original`'s database at `location`.
+    TestDatabase(std::string location, const TestDatabase& original, std::string user = "SYSDBA",
+                 std::string password = "masterkey")
+        : where(std::move(location)), user(std::move(user)), password(std::move(password)),
+          transaction(client), database(client, transaction), query("TestQuery", client, database)
+    {
+        const QString file = QString::fromStdString(filePart(where));
+        if (!QFile::copy(QString::fromStdString(filePart(original.where)), file) ||
+            !QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner))
+            qFatal("cannot copy the database to %s", qPrintable(file));
+    }
+
     const std::string& location() const { return where; }
+    // The database's file.
+    std::string file() const { return filePart(where); }
+
+    // Each row of a query as its columns' text, blanks at the end dropped,
+    // joined by a blank.
+    QStringList rows(const std::string& sql, const std::vector<std::string>& columns)
+    {
+        connect();
+        query.sql = sql;
+        QStringList result;
+        for (query.open(); !query.eof(); query.next()) {
+            QStringList values;
+            for (const std::string& column : columns) {
+                std::string text = query.asString(column);
+                text.erase(text.find_last_not_of(' ') + 1);
+                values << QString::fromStdString(text);
+            }
+            result << values.join(QLatin1Char(' '));
+        }
+        query.close();
+        database.disconnect();
+        return result;
+    }
 
     // Runs one statement in a connection of its own and commits it.
     void run(const std::string& sql, const std::vector<std::string>& parameters = {})
@@ -151,19 +209,28 @@ private:
 
     static void create(const hostdb::Client& client, const std::string& file, unsigned dialect)
     {
-        const std::string statement = "create database '" + file +
-                                      "' user 'SYSDBA' password 'masterkey' "
-                                      "default character set WIN1251";
-        hostdb::Status status(client);
-        FB_BOOLEAN isCreateDatabase = false;
-        hostdb::Handle<Firebird::IAttachment> created(client.util()->executeCreateDatabase(
-            status.get(), static_cast<unsigned>(statement.size()), statement.c_str(), dialect,
-            &isCreateDatabase));
-        status.check();
-        created->detach(status.get());
-        status.check();
-        created.released();
+        createDatabase(client,
+                       "create database '" + file +
+                           "' user 'SYSDBA' password 'masterkey' "
+                           "default character set WIN1251",
+                       dialect);
         setPageCache(client, file);
+    }
+
+public:
+    // Runs a "create database" statement with the client, then detaches.
+    static void createDatabase(const hostdb::Client& client, const std::string& statement,
+                               unsigned dialect = 3)
+    {
+        hostdb::StatusVector status;
+        isc_db_handle created = 0;
+        isc_tr_handle none = 0;
+        client.api().executeImmediate(
+            status.get(), &created, &none, static_cast<unsigned short>(statement.size()),
+            statement.c_str(), static_cast<unsigned short>(dialect), nullptr);
+        client.check(status.get());
+        client.api().detach(status.get(), &created);
+        client.check(status.get());
     }
 
     // A page cache of the size a few rows need, kept in the database's
@@ -171,23 +238,21 @@ private:
     // at every first attach, and that was a third of a test's time.
     static void setPageCache(const hostdb::Client& client, const std::string& file)
     {
-        hostdb::Status status(client);
-        hostdb::Handle<Firebird::IXpbBuilder> dpb(
-            client.util()->getXpbBuilder(status.get(), Firebird::IXpbBuilder::DPB, nullptr, 0));
-        status.check();
-        dpb->insertString(status.get(), isc_dpb_user_name, "SYSDBA");
-        dpb->insertString(status.get(), isc_dpb_password, "masterkey");
-        dpb->insertInt(status.get(), isc_dpb_set_page_buffers, 100);
-        status.check();
-        hostdb::Handle<Firebird::IAttachment> attached(client.provider()->attachDatabase(
-            status.get(), file.c_str(), dpb->getBufferLength(status.get()),
-            dpb->getBuffer(status.get())));
-        status.check();
-        attached->detach(status.get());
-        status.check();
-        attached.released();
+        std::string dpb{isc_dpb_version1};
+        for (const auto& [tag, value] : {std::pair<char, std::string>{isc_dpb_user_name, "SYSDBA"},
+                                         {isc_dpb_password, "masterkey"}})
+            dpb += tag + std::string(1, static_cast<char>(value.size())) + value;
+        dpb += std::string{isc_dpb_set_page_buffers, 4, 100, 0, 0, 0}; // 100 pages
+        hostdb::StatusVector status;
+        isc_db_handle attached = 0;
+        client.api().attach(status.get(), 0, file.c_str(), &attached,
+                            static_cast<short>(dpb.size()), dpb.data());
+        client.check(status.get());
+        client.api().detach(status.get(), &attached);
+        client.check(status.get());
     }
 
+private:
     void connect()
     {
         database.databaseName = where;

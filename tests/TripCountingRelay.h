@@ -46,6 +46,10 @@ public:
     // The round trips carried since the relay started, or since the last call.
     int takeTrips() { return trips.exchange(0); }
 
+    // While frozen, nothing is passed on either way, as when the server's
+    // machine is paused or a cable pulled: what was sent waits, unanswered.
+    void freeze(bool on) { frozen = on; }
+
 private:
     struct Pair
     {
@@ -99,11 +103,12 @@ private:
         std::vector<Pair> pairs;
         for (;;) {
             std::vector<pollfd> fds{{stopPipe[0], POLLIN, 0}, {listener, POLLIN, 0}};
+            const bool still = frozen;
             for (const Pair& p : pairs) {
-                fds.push_back({p.client, POLLIN, 0});
-                fds.push_back({p.server, POLLIN, 0});
+                fds.push_back({p.client, static_cast<short>(still ? 0 : POLLIN), 0});
+                fds.push_back({p.server, static_cast<short>(still ? 0 : POLLIN), 0});
             }
-            if (::poll(fds.data(), fds.size(), -1) < 0)
+            if (::poll(fds.data(), fds.size(), still ? 20 : 200) <= 0)
                 continue;
             if (fds[0].revents)
                 break;
@@ -141,6 +146,7 @@ private:
     int target;
     int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int stopPipe[2] = {-1, -1};
+    std::atomic<bool> frozen{false};
     std::atomic<int> trips{0};
     std::thread worker;
 };

@@ -2,9 +2,11 @@
 // binding lookup and the replacement, all or nothing.
 
 #include "HostDatabaseSupport.h"
+#include "LookupPaths.h"
 
 #include "app/BackgroundStep.h"
 #include "hostdb/HostDatabase.h"
+#include "workstation/CodePage.h"
 
 #include <QProcess>
 #include <QTest>
@@ -45,6 +47,10 @@ private slots:
     void lookup();
     void lookupInHalves();
     void lookupKeepsWhatWasReadBeforeAnError();
+    void bothLookupWaysAgree_data();
+    void bothLookupWaysAgree();
+    void textAsTheHostsOwnClientStoresIt_data();
+    void textAsTheHostsOwnClientStoresIt();
     void counterNumberOnlyAsWholeNumber_data();
     void counterNumberOnlyAsWholeNumber();
 
@@ -354,6 +360,60 @@ void TestHostDatabase::lookupKeepsWhatWasReadBeforeAnError()
     QCOMPARE(data.boundSerial, std::string("previous"));
     // The failed lookup left nothing open: the file can be dropped.
     db->run("drop table window");
+}
+
+void TestHostDatabase::bothLookupWaysAgree_data()
+{
+    lookup_paths::addLookupPathRows();
+}
+
+void TestHostDatabase::bothLookupWaysAgree()
+{
+    lookup_paths::checkLookupPaths([&](const QString&) { return newDatabasePath(); }, "masterkey");
+}
+
+void TestHostDatabase::textAsTheHostsOwnClientStoresIt_data()
+{
+    QTest::addColumn<QString>("characterSet");
+    QTest::newRow("NONE") << "NONE";
+    QTest::newRow("WIN1251") << "WIN1251";
+    QTest::newRow("UTF8") << "UTF8";
+}
+
+// What the utility writes reads back as the host's own client (a WIN1251
+// connection) reads it, whatever the database's character set: in a NONE
+// database the very Windows-1251 bytes.
+void TestHostDatabase::textAsTheHostsOwnClientStoresIt()
+{
+    QFETCH(QString, characterSet);
+    TestDatabase db(newDatabasePath(), characterSet.toStdString(), lookup_paths::hostTables());
+    lookup_paths::insertRow(db, QStringLiteral("window|12|Касса|-"));
+    HostDatabase database(credentials);
+    alldata data;
+    data.windowId = "12";
+    data.kkmSerial = "КФ-0007";
+    QVERIFY(database.ReadWindowBinding(db.location(), data));
+    QVERIFY(database.ReplaceRegistrar(db.location(), data).ok);
+
+    QProcess isql;
+    isql.start(QStringLiteral("isql-fb"), {"-q", "-ch", "WIN1251", "-user", "SYSDBA", "-password",
+                                           "masterkey", QString::fromStdString(db.location())});
+    isql.write("select SERIALNO, NAME from REGISTRATOR; select NAME from window;\n");
+    isql.closeWriteChannel();
+    QVERIFY(isql.waitForFinished(60000));
+    const QByteArray shown = isql.readAllStandardOutput();
+    for (const char* text : {"КФ-0007", "Прим07к новый", "Касса"})
+        QVERIFY2(shown.contains(QByteArray::fromStdString(utf8ToCp1251(text))),
+                 qPrintable(QString::fromStdString(cp1251ToUtf8(shown.toStdString())) +
+                            QString::fromUtf8(isql.readAllStandardError())));
+
+    // And the utility reads it back as it wrote it.
+    alldata again;
+    again.windowId = "12";
+    again.kkmSerial = "КФ-0007";
+    QVERIFY(database.ReadWindowBinding(db.location(), again));
+    QCOMPARE(QString::fromStdString(again.boundSerial), QStringLiteral("КФ-0007"));
+    QVERIFY(again.serialKnown);
 }
 
 void TestHostDatabase::counterNumberOnlyAsWholeNumber_data()

@@ -4,6 +4,7 @@
 // The connect bound is tried against a silent listener of the test's own.
 
 #include "HostDatabaseSupport.h"
+#include "LookupPaths.h"
 #include "TestSupport.h"
 
 #include "RecordingView.h"
@@ -22,6 +23,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -82,12 +85,16 @@ class TestHostDatabaseTcp : public QObject
 private slots:
     void initTestCase();
     void lookupAndReplacement();
+    void bothLookupWaysAgree_data();
+    void bothLookupWaysAgree();
     void tripsToTheServer_data();
     void tripsToTheServer();
     void wrongPassword();
     void faultMidReplacementLeavesDatabaseAsBefore();
     void rowHeldElsewhereFailsWithinTheLockBound();
     void silentServerFailsWithinTheConnectBound();
+    void serverFallingSilentMidLookup_data();
+    void serverFallingSilentMidLookup();
 
 private:
     std::string newDatabaseLocation();
@@ -154,6 +161,18 @@ void TestHostDatabaseTcp::lookupAndReplacement()
     data.kkmSerial = "NEW-8";
     QVERIFY(database.ReplaceRegistrar(db.location(), data).ok);
     QCOMPARE(db.snapshot().mid(0, 1), QStringList{"window 12 Касса 12 3 0"});
+}
+
+void TestHostDatabaseTcp::bothLookupWaysAgree_data()
+{
+    lookup_paths::addLookupPathRows();
+}
+
+void TestHostDatabaseTcp::bothLookupWaysAgree()
+{
+    if (!noServer.isEmpty())
+        QSKIP(qPrintable(noServer));
+    lookup_paths::checkLookupPaths([&](const QString&) { return newDatabaseLocation(); }, password);
 }
 
 // The round trips one operation makes to the server, counted by a relay
@@ -344,6 +363,83 @@ void TestHostDatabaseTcp::silentServerFailsWithinTheConnectBound()
     QVERIFY(!outcome.ok);
     QCOMPARE(QString::fromStdString(outcome.error),
              QStringLiteral("connection rejected by remote interface"));
+}
+
+void TestHostDatabaseTcp::serverFallingSilentMidLookup_data()
+{
+    QTest::addColumn<QString>("stage");
+    QTest::newRow("first half") << "first half";
+    QTest::newRow("second half") << "second half";
+    QTest::newRow("detach") << "detach";
+    QTest::newRow("replacement behind a stalled detach") << "replacement";
+}
+
+// A server that stops answering in the middle of a lookup (a relay that
+// stops passing anything on, as a paused machine or a pulled cable): each
+// stage gives up within its bound, and the lookup fails. A replacement asked
+// meanwhile waits for the stalled detach no longer than that, and its
+// cancel cuts nothing of the lookup's.
+void TestHostDatabaseTcp::serverFallingSilentMidLookup()
+{
+    if (!noServer.isEmpty())
+        QSKIP(qPrintable(noServer));
+    QFETCH(QString, stage);
+    TestDatabase db(newDatabaseLocation(), "SYSDBA", password);
+    db.run("insert into REGISTRATOR values (1, 'old', 'OLD-1')");
+    db.run("insert into window values (12, '12', 1, 0)");
+    TripCountingRelay relay(port.toInt());
+    const std::string location = "127.0.0.1/" + std::to_string(relay.port) + ":" +
+                                 db.location().substr(db.location().find(':') + 1);
+    const auto bound = std::chrono::duration_cast<std::chrono::milliseconds>(kTestBound);
+    HostDatabase database({"SYSDBA", password}, kClientLibraryName,
+                          {kTestBound, hostdb::kLockTimeout, bound});
+    alldata data;
+    data.windowId = "12";
+    data.kkmSerial = "NEW-2";
+    QElapsedTimer elapsed;
+
+    if (stage == "first half") {
+        relay.freeze(true);
+        elapsed.start();
+        database.BeginWindowBinding(location, data);
+        QVERIFY(!database.FinishWindowBinding(location, data));
+        QVERIFY2(elapsed.elapsed() < 2 * bound.count() + kMarginMs,
+                 qPrintable(QString::number(elapsed.elapsed())));
+        return;
+    }
+    database.BeginWindowBinding(location, data);
+    if (stage == "second half") {
+        relay.freeze(true);
+        elapsed.start();
+        QVERIFY(!database.FinishWindowBinding(location, data));
+        QVERIFY2(elapsed.elapsed() < bound.count() + kMarginMs,
+                 qPrintable(QString::number(elapsed.elapsed())));
+        database.DetachDatabase();
+        return;
+    }
+    QVERIFY(database.FinishWindowBinding(location, data));
+    relay.freeze(true);
+    elapsed.start();
+    auto detach = std::async(std::launch::async, [&] { database.DetachDatabase(); });
+    if (stage == "replacement") {
+        // The replacement's watchdog fires while it waits: the lookup's
+        // connection is not the replacement's, and is left to its bound.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        database.cancel();
+        QCOMPARE(detach.wait_for(std::chrono::milliseconds(bound.count() / 2)),
+                 std::future_status::timeout);
+    }
+    QCOMPARE(detach.wait_for(std::chrono::milliseconds(bound.count() + kMarginMs)),
+             std::future_status::ready);
+    QVERIFY2(elapsed.elapsed() < bound.count() + kMarginMs,
+             qPrintable(QString::number(elapsed.elapsed())));
+    if (stage == "replacement") {
+        relay.freeze(false);
+        const HostDatabase::Outcome outcome = database.ReplaceRegistrar(location, data);
+        QVERIFY2(outcome.ok, outcome.error.c_str());
+        QCOMPARE(db.snapshot(), (QStringList{"window 12 12 2 0", "REGISTRATOR 1 old [OLD-1]",
+                                             "REGISTRATOR 2 Прим07к новый [NEW-2]"}));
+    }
 }
 
 int main(int argc, char* argv[])

@@ -363,6 +363,7 @@ private slots:
     void startupLookupBeginsDuringTheDetection();
     void closeWhileTheLookupBegins();
     void outcomeShownBeforeTheDetach();
+    void replacementBehindAStalledDetach();
 
 private:
     static void startupColumns();
@@ -772,12 +773,16 @@ void TestWindowLogic::replacementThatNeverReports_data()
     const QStringList readAgain = {"StaticText1 green", "StaticText1 'Подключение к БД…'",
                                    "StaticText1 green", "StaticText1 'Подключено'",
                                    "Edit1 '12'",        "Edit4 'NOW-9'",
-                                   "Edit3 '{db}'",      kIdle};
-    QTest::newRow("the cancel ends the call") << false << "" << shown + readAgain;
-    QTest::newRow("the call does not return even then") << true << "" << shown + readAgain;
+                                   "Edit3 '{db}'"};
+    // A call that never returned may still write: Replace stays disabled for
+    // the rest of the run, so that no second replacement runs beside it.
+    QTest::newRow("the cancel ends the call")
+        << false << "" << shown + readAgain + QStringList{kIdle};
+    QTest::newRow("the call does not return even then")
+        << true << "" << shown + readAgain + QStringList{kIdleWithoutReplace};
     QTest::newRow("Close meanwhile") << false << "close" << shown + QStringList{"close", kIdle};
     QTest::newRow("Close meanwhile, the call does not return")
-        << true << "close" << shown + QStringList{"close", kIdle};
+        << true << "close" << shown + QStringList{"close", kIdleWithoutReplace};
     // Nobody may be there to answer a box.
     QTest::newRow("stop signal meanwhile")
         << false << "stop" << QStringList{kDatabaseStep, "close", kIdle};
@@ -936,6 +941,34 @@ void TestWindowLogic::outcomeShownBeforeTheDetach()
     QCOMPARE(calls->waitFor(5), (QStringList{"begin ''", "finish '00107777'", "detach",
                                              "finish '00107777'", "detach"}));
     QCOMPARE(station.view().panels[Panel::StaticText1].text, std::string("Подключено"));
+}
+
+// Replace pressed while the lookup's detach still waits on the server: the
+// replacement's bound runs from its own work's beginning, so the wait for
+// the detach neither counts against it nor has its cancel cut the lookup's
+// connection; the replacement then binds the registrar.
+void TestWindowLogic::replacementBehindAStalledDetach()
+{
+    Station station(newDatabasePath());
+    TestDatabase& db = station.database();
+    auto calls = std::make_shared<LookupCalls>();
+    calls->holdDetach = true;
+    WindowLogic::Options options;
+    options.replacementBound = std::chrono::milliseconds(300);
+    options.giveUp = std::chrono::milliseconds(300);
+    station.start(false, loggedStore(calls), options);
+    QVERIFY(station.logic().backgroundRunning()); // the detach is held
+
+    const std::size_t from = station.view().log.size();
+    station.logic().BitBtn1Click();
+    // Longer than the bound and the give-up together.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    QCOMPARE(station.logic().stepRunning(), BackgroundStep::Kind::Replacement);
+    calls->releaseDetach();
+    QVERIFY(station.view().settle());
+    QCOMPARE(toQt(station.logSince(from)),
+             (QStringList{kDatabaseStep, "message: ККМ успешно заменен!", "close", kIdle}));
+    QCOMPARE(db.snapshot().first(), QStringLiteral("window 12 12 2 0"));
 }
 
 QTEST_MAIN(TestWindowLogic)

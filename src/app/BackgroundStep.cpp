@@ -80,9 +80,19 @@ struct BackgroundStep::Run
         return was;
     }
 
+    // The work's thread: the work itself begins now (an earlier call waited
+    // for), and with it the bound's clock.
+    void begin()
+    {
+        const std::lock_guard lock(mutex);
+        begun = true;
+        changed.notify_all();
+    }
+
     std::mutex mutex;
     std::condition_variable changed;
     State state = State::Running;
+    bool begun = false;
 };
 
 // The end of a step's thread, for the next database step to wait for.
@@ -94,10 +104,12 @@ struct BackgroundStep::Tail
         ended = true;
         changed.notify_all();
     }
-    void wait()
+    // Waits for the end, at most `bound`; a tail that has not ended by then
+    // is left to itself (its connection abandoned).
+    void wait(std::chrono::milliseconds bound)
     {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [this] { return ended; });
+        changed.wait_for(lock, bound, [this] { return ended; });
     }
     bool running()
     {
@@ -154,7 +166,7 @@ BackgroundStep::~BackgroundStep()
     mailbox->close();
     dropPrepared();
     if (lastTail)
-        lastTail->wait();
+        lastTail->wait(tailWait);
 }
 
 bool BackgroundStep::busy() const
@@ -168,27 +180,27 @@ void BackgroundStep::prepare(Kind stepKind, std::function<void()> lead, std::fun
     auto next = std::make_shared<Prepared>();
     next->tail = std::make_shared<Tail>();
     try {
-        startThreadFunction(
-            [next, previous = lastTail, lead = std::move(lead), drop = std::move(drop)]() mutable {
-                if (previous)
-                    previous->wait();
-                try {
-                    lead();
-                } catch (...) {
-                    // Nothing is reported: the step's work finds what the lead left.
-                }
-                lead = nullptr;
-                if (const std::function<void()> body = next->next()) {
-                    body(); // ends the tail itself
-                    return;
-                }
-                try {
-                    drop();
-                } catch (...) {
-                }
-                drop = nullptr;
-                next->tail->end();
-            });
+        startThreadFunction([next, previous = lastTail, lead = std::move(lead),
+                             drop = std::move(drop), tailWait = tailWait]() mutable {
+            if (previous)
+                previous->wait(tailWait);
+            try {
+                lead();
+            } catch (...) {
+                // Nothing is reported: the step's work finds what the lead left.
+            }
+            lead = nullptr;
+            if (const std::function<void()> body = next->next()) {
+                body(); // ends the tail itself
+                return;
+            }
+            try {
+                drop();
+            } catch (...) {
+            }
+            drop = nullptr;
+            next->tail->end();
+        });
     } catch (...) {
         preparedKind = stepKind;
         preparedNotStarted = std::current_exception();
@@ -265,6 +277,9 @@ void BackgroundStep::start(Kind stepKind, Work work, Failed failed, std::optiona
             startThreadFunction([run, send, finish, bound = *bound] {
                 std::unique_lock lock(run->mutex);
                 using State = Run::State;
+                // The clock runs from the work's own beginning: the wait for
+                // an earlier call is not the step's.
+                run->changed.wait(lock, [&] { return run->begun || run->state != State::Running; });
                 if (run->changed.wait_for(lock, bound.cancelAfter,
                                           [&] { return run->state != State::Running; }))
                     return;
@@ -293,7 +308,7 @@ void BackgroundStep::start(Kind stepKind, Work work, Failed failed, std::optiona
         stepKind == Kind::Detection || onPrepared ? nullptr : lastTail;
     const std::shared_ptr<Tail> ownTail =
         onPrepared ? onPrepared->tail : (tail ? std::make_shared<Tail>() : nullptr);
-    std::function<void()> body = [run, send, finish, failed, previous, ownTail,
+    std::function<void()> body = [run, send, finish, failed, previous, ownTail, tailWait = tailWait,
                                   work = std::move(work), tail = std::move(tail),
                                   timedOut = bound ? bound->timedOut
                                                    : std::function<void(bool)>()]() mutable {
@@ -308,7 +323,8 @@ void BackgroundStep::start(Kind stepKind, Work work, Failed failed, std::optiona
             }
         } endsTail{ownTail};
         if (previous)
-            previous->wait();
+            previous->wait(tailWait);
+        run->begin();
         std::function<void()> then;
         try {
             then = work();

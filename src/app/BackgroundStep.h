@@ -47,13 +47,15 @@
 // runs once the outcome has been sent to the window; a dropped lead's
 // `drop`). The step has ended by then and the window can be used; the next
 // step that uses the database (a lookup, a replacement) waits on its own
-// thread, before its work, for the tail to end, so that one call at a time
-// reaches the database and never two connections are being made at once.
+// thread, before its work, for the tail to end (at most `tailWait`), so that
+// one call at a time reaches the database and never two connections are
+// being made at once.
 // busy() is true while a step, a prepared thread or a tail runs: the program
 // does not unload anything under them (it ends the process at once instead).
 //
 // A bounded step (the replacement) that has not ended within `cancelAfter`
-// is cancelled from the watchdog; whatever the work returns after that is
+// of its work's beginning (after the wait for an earlier tail) is cancelled
+// from the watchdog; whatever the work returns after that is
 // not its outcome any more: `timedOut(false)` runs instead. Work that has
 // not returned `giveUpAfter` after the cancel is left to itself, still
 // holding what it holds: `timedOut(true)` runs, and its result, should it
@@ -118,6 +120,13 @@ public:
     BackgroundStep& operator=(const BackgroundStep&) = delete;
 
     Kind running() const { return kind; }
+
+    // How long a database step (and the destructor) waits for the tail of
+    // the one before: a tail that has not ended by then is left to itself,
+    // the connection it holds abandoned. The host database's own bounds end
+    // a tail well before.
+    static constexpr std::chrono::milliseconds kTailWait{12000};
+    std::chrono::milliseconds tailWait = kTailWait;
 
     // Starts a step; only while none runs. When its thread cannot be started,
     // `failed` runs at once, with the reason, and no step runs. A step of the

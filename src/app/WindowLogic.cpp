@@ -268,8 +268,10 @@ void WindowLogic::showReplacement(const BindingStore::Outcome& outcome)
 void WindowLogic::replacementTimedOut(bool stuck)
 {
     // A store whose call never returned is still held by that call: later
-    // steps get a store of their own.
+    // steps get a store of their own. That call may still write: no second
+    // replacement starts beside it, for the rest of the run.
     if (stuck) {
+        disableReplace();
         try {
             database = makeStore(workstation.settings);
         } catch (...) {

@@ -43,9 +43,10 @@ public:
     // Binds data.kkmSerial's registrar to data.windowId, all or nothing.
     virtual Outcome ReplaceRegistrar(const std::string& dbPath, alldata& data) = 0;
 
-    // From any thread, while one of the calls above waits on the database:
-    // makes it fail as soon as it can, whatever it waits for (a stopped
-    // server, a lost connection). What it had sent may or may not be kept.
-    // A store that cannot do so leaves its call to end on its own.
+    // From any thread, while ReplaceRegistrar runs (the replacement's
+    // watchdog): makes it fail as soon as it can, whatever it waits for (a
+    // stopped server, a lost connection); a lookup's call is left alone.
+    // What it had sent may or may not be kept. A store that cannot do so
+    // leaves its call to end on its own.
     virtual void cancel() {}
 };

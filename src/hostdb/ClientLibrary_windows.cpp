@@ -1,6 +1,7 @@
 #include "ClientLibrary.h"
 
 const char* const kClientLibraryName = "gds32.dll";
+const ConnectionText kConnectionText = ConnectionText::Windows1251;
 const ClientMaker kClientMaker = ClientMaker::InterBase;
 
 // The client is gds32.dll; a current Firebird client installs only

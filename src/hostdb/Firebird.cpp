@@ -1,49 +1,49 @@
 #include "Firebird.h"
 
 #include "hostdb/HostDbError.h"
+#include "workstation/CodePage.h"
 #include "workstation/Text.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <utility>
-
-using namespace Firebird;
 
 namespace hostdb {
 
 namespace {
 
-constexpr unsigned kCharSetUtf8 = 4;
-constexpr unsigned kNumberAsTextLength = 64;
+// Character sets by their numbers in the descriptor areas.
+constexpr short kCharSetNone = 0;
+constexpr short kCharSetOctets = 1;
+constexpr short kCharSetUtf8 = 4;
+constexpr short kCharSetWin1251 = 53;
 
-using ParameterBlock = Handle<IXpbBuilder>;
-
-// Ends the held object with `end` (its rollback, detach, free or close), which
-// releases the object when it succeeds; after a failure it is released here.
-// The holder is empty afterwards either way; never raises.
-template <typename Interface, typename End>
-void endAndLetGo(const Client& client, Handle<Interface>& held, End end) noexcept
+// The connection's character set, by name for the attach and by number for
+// the parameters sent in it.
+const char* connectionCharSetName()
 {
-    if (!held)
-        return;
-    Status status(client);
-    end(held.get(), status.get());
-    if (status.failed())
-        held.reset();
-    else
-        held.released();
+    return kConnectionText == ConnectionText::Windows1251 ? "WIN1251" : "UTF8";
 }
+short connectionCharSet()
+{
+    return kConnectionText == ConnectionText::Windows1251 ? kCharSetWin1251 : kCharSetUtf8;
+}
+
+// The columns a query is first described with: the host tables have fewer;
+// a result with more is described again.
+constexpr short kColumnsAtFirst = 24;
+constexpr short kParametersAtFirst = 4;
 
 // The error codes of a status vector, in their order: each isc_arg_gds entry,
 // the primary error and the ones that detail it.
-std::vector<intptr_t> errorCodes(const intptr_t* vector)
+std::vector<intptr_t> errorCodes(const ISC_STATUS* vector)
 {
     std::vector<intptr_t> codes;
-    for (const intptr_t* item = vector; item && *item != isc_arg_end;) {
-        const intptr_t kind = item[0];
+    for (const ISC_STATUS* item = vector; item && *item != isc_arg_end;) {
+        const ISC_STATUS kind = item[0];
         if (kind == isc_arg_gds)
             codes.push_back(item[1]);
         item += kind == isc_arg_cstring ? 3 : 2; // a counted string has a length and a pointer
@@ -51,30 +51,76 @@ std::vector<intptr_t> errorCodes(const intptr_t* vector)
     return codes;
 }
 
-// The metadata of `described` with its columns turned into UTF-8 varying text
-// of the length `lengthOf(column)` gives; a column it gives 0 for keeps its
-// own type.
-template <typename LengthOf>
-IMessageMetadata* asUtf8Text(Status& status, IMessageMetadata* described, LengthOf lengthOf)
+// A descriptor area of `count` variables in `area` (kept aligned for the
+// pointers it holds).
+XSQLDA* describedArea(std::vector<std::uint64_t>& area, short count)
 {
-    const unsigned count = described->getCount(status.get());
-    status.check();
-    Handle<IMetadataBuilder> builder(described->getBuilder(status.get()));
-    status.check();
-    for (unsigned i = 0; i < count; ++i) {
-        const unsigned length = lengthOf(i);
-        if (length == 0)
-            continue;
-        builder->setType(status.get(), i, SQL_VARYING);
-        builder->setLength(status.get(), i, length); // setType keeps the old length
-        builder->setSubType(status.get(), i, 0);
-        builder->setScale(status.get(), i, 0);
-        builder->setCharSet(status.get(), i, kCharSetUtf8);
-        status.check();
-    }
-    IMessageMetadata* metadata = builder->getMetadata(status.get());
-    status.check();
-    return metadata;
+    const std::size_t bytes = XSQLDA_LENGTH(count);
+    area.assign((bytes + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t), 0);
+    auto* sqlda = reinterpret_cast<XSQLDA*>(area.data());
+    sqlda->version = SQLDA_VERSION1;
+    sqlda->sqln = count;
+    return sqlda;
+}
+
+XSQLDA* areaOf(std::vector<std::uint64_t>& area)
+{
+    return area.empty() ? nullptr : reinterpret_cast<XSQLDA*>(area.data());
+}
+
+bool isText(short type)
+{
+    return type == SQL_TEXT || type == SQL_VARYING;
+}
+
+// How text of a column or parameter of `charSet` crosses: as the host's
+// Windows-1251 bytes (a column of NONE, which the server passes as stored,
+// and every text of a WIN1251 connection), as it is (OCTETS), or as UTF-8.
+bool crossesAsWindows1251(short charSet)
+{
+    return charSet == kCharSetNone ||
+           (charSet != kCharSetOctets && kConnectionText == ConnectionText::Windows1251);
+}
+
+// The program's text as the host's code page, or the server's own error when
+// a character has no place in it.
+std::string toWindows1251(const std::string& text)
+{
+    std::string bytes = utf8ToCp1251(text);
+    if (cp1251ToUtf8(bytes) != text)
+        throw DatabaseError("Cannot transliterate character between character sets",
+                            {isc_transliteration_failed});
+    return bytes;
+}
+
+std::string outgoing(const std::string& text)
+{
+    return kConnectionText == ConnectionText::Windows1251 ? toWindows1251(text) : text;
+}
+
+// A parameter block item: its tag, its length in one byte, its value.
+void addItem(std::string& block, char tag, std::string_view value)
+{
+    if (value.size() > 255)
+        throw DatabaseError("connection parameter too long");
+    block += tag;
+    block += static_cast<char>(value.size());
+    block += value;
+}
+void addInteger(std::string& block, char tag, std::uint32_t value)
+{
+    const char bytes[4] = {static_cast<char>(value & 0xff), static_cast<char>((value >> 8) & 0xff),
+                           static_cast<char>((value >> 16) & 0xff),
+                           static_cast<char>((value >> 24) & 0xff)};
+    addItem(block, tag, std::string_view(bytes, sizeof bytes));
+}
+
+std::int64_t powerOfTen(int exponent)
+{
+    std::int64_t value = 1;
+    for (int i = 0; i < exponent; ++i)
+        value *= 10;
+    return value;
 }
 
 } // namespace
@@ -88,54 +134,69 @@ bool DatabaseError::has(intptr_t code) const
 
 Client::Client(const std::string& libraryFile) : library(libraryFile)
 {
-    using MasterFunction = IMaster*(ISC_EXPORT*)();
-    const auto getMaster =
-        reinterpret_cast<MasterFunction>(library.entryPoint("fb_get_master_interface"));
-    interpretFunction = reinterpret_cast<InterpretFunction>(library.entryPoint("fb_interpret"));
-    if (!getMaster || !interpretFunction)
+    bool complete = library.loaded();
+    const auto required = [&](auto& call, const char* name) {
+        call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(library.entryPoint(name));
+        complete = complete && call;
+    };
+    const auto optional = [&](auto& call, const char* name) {
+        call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(library.entryPoint(name));
+    };
+    if (complete) {
+        required(calls.attach, "isc_attach_database");
+        required(calls.detach, "isc_detach_database");
+        required(calls.databaseInfo, "isc_database_info");
+        required(calls.startMultiple, "isc_start_multiple");
+        required(calls.commit, "isc_commit_transaction");
+        required(calls.rollback, "isc_rollback_transaction");
+        required(calls.allocateStatement, "isc_dsql_allocate_statement");
+        required(calls.prepare, "isc_dsql_prepare");
+        required(calls.describe, "isc_dsql_describe");
+        required(calls.describeBind, "isc_dsql_describe_bind");
+        required(calls.execute, "isc_dsql_execute");
+        required(calls.fetch, "isc_dsql_fetch");
+        required(calls.freeStatement, "isc_dsql_free_statement");
+        required(calls.executeImmediate, "isc_dsql_execute_immediate");
+        optional(calls.interpret, "fb_interpret");
+        optional(calls.interpretOld, "isc_interprete");
+        optional(calls.cancelOperation, "fb_cancel_operation");
+    }
+    if (!complete || (!calls.interpret && !calls.interpretOld))
         throw HostDbError(HostDbError::Kind::ClientLibraryMissing, kClientLibraryName);
-    masterInterface = getMaster();
-    if (!masterInterface)
-        throw HostDbError(HostDbError::Kind::ClientLibraryMissing, kClientLibraryName);
-    dispatcher.reset(masterInterface->getDispatcher());
 }
 
-std::string Client::interpret(const intptr_t* errors) const
+std::string Client::interpret(const ISC_STATUS* status) const
 {
     std::string message;
-    const ISC_STATUS* cursor = errors;
     char line[1024];
-    while (cursor && interpretFunction(line, sizeof line, &cursor) > 0) {
+    const auto add = [&] {
         if (!message.empty())
             message += '\n';
         message += line;
+    };
+    if (calls.interpret) {
+        const ISC_STATUS* cursor = status;
+        while (cursor && calls.interpret(line, sizeof line, &cursor) > 0)
+            add();
+    } else {
+        // The older call takes a cursor it may move, and a buffer of at least
+        // 512 bytes.
+        std::vector<ISC_STATUS> copy(status, status + ISC_STATUS_LENGTH);
+        ISC_STATUS* cursor = copy.data();
+        while (cursor && calls.interpretOld(line, &cursor) > 0)
+            add();
     }
     while (!message.empty() && (message.back() == '.' || message.back() == '\n'))
         message.pop_back();
+    if (kConnectionText == ConnectionText::Windows1251)
+        message = cp1251ToUtf8(message); // the server's texts come in the connection's code page
     return message;
 }
 
-// ---- Status -----------------------------------------------------------------
-
-Status::Status(const Client& client)
-    : client(client), status(client.master()->getStatus()), wrapper(status.get())
-{}
-
-Status::~Status() = default;
-
-bool Status::failed() const
+void Client::check(const ISC_STATUS* status) const
 {
-    return (status->getState() & IStatus::STATE_ERRORS) != 0;
-}
-
-void Status::check()
-{
-    if (!failed())
-        return;
-    const intptr_t* errors = status->getErrors();
-    DatabaseError error(client.interpret(errors), errorCodes(errors));
-    wrapper.init();
-    throw error;
+    if (status[0] == isc_arg_gds && status[1] != 0)
+        throw DatabaseError(interpret(status), errorCodes(status));
 }
 
 // ---- Transaction ------------------------------------------------------------
@@ -145,42 +206,56 @@ Transaction::~Transaction()
     rollback();
 }
 
-ITransaction* Transaction::startIfIdle(IAttachment* attachment)
+isc_tr_handle* Transaction::startIfIdle(Database& database)
 {
     if (handle)
-        return handle.get();
-    Status status(client);
+        return &handle;
     // The server's defaults (concurrency, read and write, wait for a lock),
-    // the wait bounded.
-    ParameterBlock tpb(client.util()->getXpbBuilder(status.get(), IXpbBuilder::TPB, nullptr, 0));
-    status.check();
-    tpb->insertTag(status.get(), isc_tpb_concurrency);
-    tpb->insertTag(status.get(), isc_tpb_write);
-    tpb->insertTag(status.get(), isc_tpb_wait);
-    tpb->insertInt(status.get(), isc_tpb_lock_timeout, static_cast<int>(lockTimeout.count()));
-    status.check();
-    ITransaction* started = attachment->startTransaction(
-        status.get(), tpb->getBufferLength(status.get()), tpb->getBuffer(status.get()));
-    status.check();
-    handle.reset(started);
-    return started;
+    // the wait bounded where the server can bound it. A server older than
+    // Firebird 2.0 refuses the whole block for the bound's item ("invalid
+    // format for transaction parameter block"): it is asked again without it.
+    for (;;) {
+        std::string tpb{static_cast<char>(isc_tpb_version3), static_cast<char>(isc_tpb_concurrency),
+                        static_cast<char>(isc_tpb_write), static_cast<char>(isc_tpb_wait)};
+        if (!database.lockTimeoutRefused)
+            addInteger(tpb, isc_tpb_lock_timeout, static_cast<std::uint32_t>(lockTimeout.count()));
+        struct
+        {
+            isc_db_handle* database;
+            int length; // a long in older headers, the same place in memory
+            const char* block;
+        } teb{database.handle(), static_cast<int>(tpb.size()), tpb.data()};
+        StatusVector status;
+        isc_tr_handle started = 0;
+        client.api().startMultiple(status.get(), &started, 1, &teb);
+        if (status.failed() && !database.lockTimeoutRefused &&
+            errorCodes(status.get()) == std::vector<intptr_t>{isc_bad_tpb_form}) {
+            database.lockTimeoutRefused = true;
+            continue;
+        }
+        client.check(status.get());
+        handle = started;
+        return &handle;
+    }
 }
 
 void Transaction::commit()
 {
     if (!handle)
         return;
-    Status status(client);
-    handle->commit(status.get());
-    status.check(); // on failure the transaction stays, for rollback()
-    handle.released();
+    StatusVector status;
+    client.api().commit(status.get(), &handle);
+    client.check(status.get()); // on failure the transaction stays, for rollback()
+    handle = 0;
 }
 
 void Transaction::rollback() noexcept
 {
-    endAndLetGo(client, handle, [](ITransaction* transaction, CheckStatusWrapper* status) {
-        transaction->rollback(status);
-    });
+    if (!handle)
+        return;
+    StatusVector status;
+    client.api().rollback(status.get(), &handle);
+    handle = 0; // after a failure the server rolls it back with the connection
 }
 
 // ---- Database ---------------------------------------------------------------
@@ -194,42 +269,48 @@ void Database::connect()
 {
     if (attachment)
         return;
-    Status status(client);
-    ParameterBlock dpb(client.util()->getXpbBuilder(status.get(), IXpbBuilder::DPB, nullptr, 0));
-    status.check();
+    std::string dpb(1, static_cast<char>(isc_dpb_version1));
     for (const std::string& line : params) {
         const auto equals = line.find('=');
         const std::string name = line.substr(0, equals);
         const std::string value =
             equals == std::string::npos ? std::string() : line.substr(equals + 1);
         if (equalsIgnoringAsciiCase(name, "user_name"))
-            dpb->insertString(status.get(), isc_dpb_user_name, value.c_str());
+            addItem(dpb, isc_dpb_user_name, outgoing(value));
         else if (equalsIgnoringAsciiCase(name, "password"))
-            dpb->insertString(status.get(), isc_dpb_password, value.c_str());
-        status.check();
+            addItem(dpb, isc_dpb_password, outgoing(value));
     }
-    dpb->insertString(status.get(), isc_dpb_lc_ctype, "UTF8");
-    dpb->insertInt(status.get(), isc_dpb_sql_dialect, 3);
-    dpb->insertInt(status.get(), isc_dpb_connect_timeout, static_cast<int>(connectTimeout.count()));
-    status.check();
+    addItem(dpb, isc_dpb_lc_ctype, connectionCharSetName());
+    addInteger(dpb, isc_dpb_sql_dialect, 3);
+    addInteger(dpb, isc_dpb_connect_timeout, static_cast<std::uint32_t>(connectTimeout.count()));
+    if (dpb.size() > static_cast<std::size_t>(std::numeric_limits<short>::max()))
+        throw DatabaseError("connection parameters too long");
 
-    IAttachment* opened = client.provider()->attachDatabase(status.get(), databaseName.c_str(),
-                                                            dpb->getBufferLength(status.get()),
-                                                            dpb->getBuffer(status.get()));
-    status.check();
-    attachment.reset(opened);
+    const std::string name = outgoing(databaseName);
+    StatusVector status;
+    isc_db_handle opened = 0;
+    client.api().attach(status.get(), 0, name.c_str(), &opened, static_cast<short>(dpb.size()),
+                        dpb.data());
+    client.check(status.get());
+    attachment = opened;
     ++attachments;
+    lockTimeoutRefused = false;
 
     // A database of a lower dialect is spoken to in its own, without a word.
     dialect = 3;
-    const unsigned char items[] = {isc_info_db_sql_dialect, isc_info_end};
-    unsigned char answer[32] = {};
-    attachment->getInfo(status.get(), sizeof items, items, sizeof answer, answer);
-    if (!status.failed() && answer[0] == isc_info_db_sql_dialect) {
-        const unsigned length = answer[1] | (answer[2] << 8);
+    const char items[] = {isc_info_db_sql_dialect, isc_info_end};
+    char answer[32] = {};
+    StatusVector infoStatus;
+    client.api().databaseInfo(infoStatus.get(), &attachment, sizeof items, items, sizeof answer,
+                              answer);
+    if (!infoStatus.failed() && answer[0] == isc_info_db_sql_dialect) {
+        const auto byte = [&](int i) {
+            return static_cast<unsigned>(static_cast<unsigned char>(answer[i]));
+        };
+        const unsigned length = byte(1) | (byte(2) << 8);
         unsigned reported = 0;
         for (unsigned i = 0; i < length && i < 4; ++i)
-            reported |= static_cast<unsigned>(answer[3 + i]) << (8 * i);
+            reported |= byte(3 + static_cast<int>(i)) << (8 * i);
         if (reported >= 1 && reported < 3)
             dialect = reported;
     }
@@ -240,7 +321,10 @@ void Database::disconnect()
     if (!attachment)
         return;
     transaction.commit();
-    detach();
+    StatusVector status;
+    client.api().detach(status.get(), &attachment);
+    client.check(status.get());
+    attachment = 0;
 }
 
 void Database::abandon() noexcept
@@ -251,8 +335,16 @@ void Database::abandon() noexcept
 
 void Database::detach() noexcept
 {
-    endAndLetGo(client, attachment,
-                [](IAttachment* opened, CheckStatusWrapper* status) { opened->detach(status); });
+    if (!attachment)
+        return;
+    StatusVector status;
+    client.api().detach(status.get(), &attachment);
+    attachment = 0; // after a failure the connection is the client's to end
+}
+
+void Database::forget() noexcept
+{
+    attachment = 0;
 }
 
 // ---- Query ------------------------------------------------------------------
@@ -266,20 +358,31 @@ Query::~Query()
     close();
 }
 
+void Query::closeCursor() noexcept
+{
+    if (cursorOpen && statement) {
+        StatusVector status;
+        client.api().freeStatement(status.get(), &statement, DSQL_close);
+    }
+    cursorOpen = false;
+    atEnd = true;
+}
+
 void Query::close() noexcept
 {
-    endAndLetGo(client, cursor,
-                [](IResultSet* open, CheckStatusWrapper* status) { open->close(status); });
-    endAndLetGo(client, statement,
-                [](IStatement* prepared, CheckStatusWrapper* status) { prepared->free(status); });
+    closeCursor();
+    if (statement && database.connected()) {
+        StatusVector status;
+        client.api().freeStatement(status.get(), &statement, DSQL_drop);
+    }
+    statement = 0; // a statement of a connection that is gone went with it
     preparedSql.clear();
-    describedInput.reset();
-    inputMetadata.reset();
-    outputMetadata.reset();
-    inputBuffer.clear();
-    outputBuffer.clear();
+    outputArea.clear();
+    inputArea.clear();
+    outputData.clear();
+    outputNulls.clear();
+    inputData.clear();
     columns.clear();
-    atEnd = true;
 }
 
 void Query::prepare()
@@ -287,78 +390,100 @@ void Query::prepare()
     close();
     if (!database.connected())
         throw DatabaseError(name + ": Database not open");
-    ITransaction* transaction = database.defaultTransaction().startIfIdle(database.handle());
+    isc_tr_handle* transaction = database.defaultTransaction().startIfIdle(database);
 
-    Status status(client);
-    IStatement* prepared =
-        database.handle()->prepare(status.get(), transaction, 0, sql.c_str(), database.sqlDialect(),
-                                   IStatement::PREPARE_PREFETCH_METADATA);
-    status.check();
-    statement.reset(prepared);
-    preparedSql = sql;
+    StatusVector status;
+    client.api().allocateStatement(status.get(), database.handle(), &statement);
+    client.check(status.get());
     preparedOn = database.attachmentNumber();
 
-    describedInput.reset(statement->getInputMetadata(status.get()));
-    status.check();
+    const std::string text = outgoing(sql);
+    if (text.size() > std::numeric_limits<unsigned short>::max())
+        throw DatabaseError(name + ": statement too long");
+    XSQLDA* output = describedArea(outputArea, kColumnsAtFirst);
+    client.api().prepare(status.get(), transaction, &statement,
+                         static_cast<unsigned short>(text.size()), text.c_str(),
+                         static_cast<unsigned short>(database.sqlDialect()), output);
+    client.check(status.get());
+    preparedSql = sql;
+    if (output->sqld > output->sqln) {
+        output = describedArea(outputArea, output->sqld);
+        client.api().describe(status.get(), &statement, SQLDA_VERSION1, output);
+        client.check(status.get());
+    }
+    XSQLDA* input = describedArea(inputArea, kParametersAtFirst);
+    client.api().describeBind(status.get(), &statement, SQLDA_VERSION1, input);
+    client.check(status.get());
+    if (input->sqld > input->sqln) {
+        input = describedArea(inputArea, input->sqld);
+        client.api().describeBind(status.get(), &statement, SQLDA_VERSION1, input);
+        client.check(status.get());
+    }
+    describeColumns();
+}
 
-    // Text columns come as UTF-8 text; numbers, dates and the like come as
-    // the server writes them in text, so every column reads as text or as an
-    // integer alike.
-    Handle<IMessageMetadata> described(statement->getOutputMetadata(status.get()));
-    status.check();
-    outputMetadata.reset(asUtf8Text(status, described.get(), [&](unsigned i) {
-        const unsigned type = described->getType(status.get(), i) & ~1u;
-        status.check();
-        if (type == SQL_BLOB || type == SQL_ARRAY)
-            return 0u;
-        if (type != SQL_TEXT && type != SQL_VARYING)
-            return kNumberAsTextLength;
-        const unsigned length = described->getLength(status.get(), i);
-        status.check();
-        return length;
-    }));
-    outputBuffer.assign(outputMetadata->getMessageLength(status.get()), 0);
-    status.check();
-    const unsigned count = outputMetadata->getCount(status.get());
-    status.check();
-    for (unsigned i = 0; i < count; ++i) {
+void Query::describeColumns()
+{
+    // Every column is fetched in its own type, into a buffer of the size the
+    // server gave: a column the program never reads (a date, a blob's id, a
+    // number of any size) is fetched as well and costs nothing.
+    XSQLDA* output = areaOf(outputArea);
+    const short count = output->sqld;
+    output->sqln = count;
+    outputData.assign(static_cast<std::size_t>(count), {});
+    outputNulls.assign(static_cast<std::size_t>(count), 0);
+    columns.clear();
+    for (short i = 0; i < count; ++i) {
+        XSQLVAR& v = output->sqlvar[i];
+        const auto index = static_cast<std::size_t>(i);
         Column c;
-        c.alias = outputMetadata->getAlias(status.get(), i);
-        c.type = outputMetadata->getType(status.get(), i) & ~1u;
-        c.offset = outputMetadata->getOffset(status.get(), i);
-        c.nullOffset = outputMetadata->getNullOffset(status.get(), i);
-        status.check();
+        c.alias.assign(v.aliasname,
+                       static_cast<std::size_t>(std::max<short>(v.aliasname_length, 0)));
+        c.type = static_cast<short>(v.sqltype & ~1);
+        c.scale = v.sqlscale;
+        c.subType = v.sqlsubtype;
+        c.length = static_cast<unsigned short>(v.sqllen);
+        const std::size_t size =
+            static_cast<std::size_t>(v.sqllen) + (c.type == SQL_VARYING ? sizeof(short) : 0);
+        outputData[index].assign(std::max<std::size_t>(size, 1), 0);
+        v.sqldata = outputData[index].data();
+        v.sqltype = static_cast<short>(v.sqltype | 1); // nullable: every column has its indicator
+        v.sqlind = &outputNulls[index];
         columns.push_back(std::move(c));
     }
 }
 
 void Query::bind(const std::vector<std::string>& parameters)
 {
-    // Every parameter goes as text in UTF-8; the server converts it to the
-    // parameter's own type, or fails with its conversion error.
-    Status status(client);
-    const unsigned count = describedInput->getCount(status.get());
-    status.check();
-    if (count != parameters.size())
+    // Every parameter goes as text; the server converts it to the
+    // parameter's own type, or fails with its conversion error. Text for a
+    // column of NONE goes as the host's Windows-1251 bytes.
+    XSQLDA* input = areaOf(inputArea);
+    const short count = input ? input->sqld : 0;
+    if (static_cast<std::size_t>(count) != parameters.size())
         throw DatabaseError(name + ": " + std::to_string(count) + " parameters expected, " +
                             std::to_string(parameters.size()) + " given");
-    for (const std::string& parameter : parameters)
-        if (parameter.size() > std::numeric_limits<std::uint16_t>::max() - 2)
+    if (count == 0)
+        return;
+    input->sqln = count;
+    inputData.assign(parameters.size(), {});
+    for (short i = 0; i < count; ++i) {
+        XSQLVAR& v = input->sqlvar[i];
+        const auto index = static_cast<std::size_t>(i);
+        const short described = static_cast<short>(v.sqltype & ~1);
+        short charSet = connectionCharSet();
+        if (isText(described) && (v.sqlsubtype & 0xff) <= kCharSetOctets)
+            charSet = static_cast<short>(v.sqlsubtype & 0xff);
+        inputData[index] =
+            crossesAsWindows1251(charSet) ? toWindows1251(parameters[index]) : parameters[index];
+        if (inputData[index].size() > std::numeric_limits<std::uint16_t>::max() - 2)
             throw DatabaseError(name + ": parameter too long");
-    inputMetadata.reset(asUtf8Text(status, describedInput.get(), [&](unsigned i) {
-        return static_cast<unsigned>(std::max<std::size_t>(parameters[i].size(), 1));
-    }));
-    inputBuffer.assign(inputMetadata->getMessageLength(status.get()), 0);
-    status.check();
-    for (unsigned i = 0; i < count; ++i) {
-        const unsigned offset = inputMetadata->getOffset(status.get(), i);
-        const unsigned nullOffset = inputMetadata->getNullOffset(status.get(), i);
-        status.check();
-        const auto size = static_cast<std::uint16_t>(parameters[i].size());
-        std::memcpy(&inputBuffer[offset], &size, sizeof size);
-        std::memcpy(&inputBuffer[offset + sizeof size], parameters[i].data(), size);
-        const std::int16_t notNull = 0;
-        std::memcpy(&inputBuffer[nullOffset], &notNull, sizeof notNull);
+        v.sqltype = SQL_TEXT;
+        v.sqlsubtype = charSet;
+        v.sqlscale = 0;
+        v.sqllen = static_cast<short>(inputData[index].size());
+        v.sqldata = inputData[index].data();
+        v.sqlind = nullptr;
     }
 }
 
@@ -367,94 +492,206 @@ void Query::prepareAndBind(const std::vector<std::string>& parameters)
     // A statement prepared ahead on this very connection is run as it is; any
     // other text is prepared now.
     if (statement && preparedSql == sql && preparedOn == database.attachmentNumber() &&
-        database.connected()) {
-        endAndLetGo(client, cursor,
-                    [](IResultSet* open, CheckStatusWrapper* status) { open->close(status); });
-        atEnd = true;
-    } else {
+        database.connected())
+        closeCursor();
+    else
         prepare();
-    }
     bind(parameters);
+}
+
+void Query::fetch()
+{
+    StatusVector status;
+    const ISC_STATUS fetched =
+        client.api().fetch(status.get(), &statement, SQLDA_VERSION1, areaOf(outputArea));
+    if (fetched == 100) {
+        atEnd = true;
+        return;
+    }
+    client.check(status.get());
+    atEnd = false;
 }
 
 void Query::open(const std::vector<std::string>& parameters)
 {
     prepareAndBind(parameters);
-    Status status(client);
-    ITransaction* transaction = database.defaultTransaction().startIfIdle(database.handle());
-    cursor.reset(statement->openCursor(status.get(), transaction, inputMetadata.get(),
-                                       inputBuffer.data(), outputMetadata.get(), 0));
-    status.check();
-    const int fetched = cursor->fetchNext(status.get(), outputBuffer.data());
-    status.check();
-    atEnd = fetched != IStatus::RESULT_OK;
+    isc_tr_handle* transaction = database.defaultTransaction().startIfIdle(database);
+    StatusVector status;
+    client.api().execute(status.get(), transaction, &statement, SQLDA_VERSION1, areaOf(inputArea));
+    client.check(status.get());
+    cursorOpen = true;
+    fetch();
 }
 
 void Query::next()
 {
-    if (!cursor || atEnd)
+    if (!cursorOpen || atEnd)
         return;
-    Status status(client);
-    const int fetched = cursor->fetchNext(status.get(), outputBuffer.data());
-    status.check();
-    atEnd = fetched != IStatus::RESULT_OK;
+    fetch();
 }
 
 void Query::execSql(const std::vector<std::string>& parameters)
 {
     prepareAndBind(parameters);
-    Status status(client);
-    ITransaction* transaction = database.defaultTransaction().startIfIdle(database.handle());
-    statement->execute(status.get(), transaction, inputMetadata.get(), inputBuffer.data(),
-                       outputMetadata.get(), outputBuffer.data());
-    status.check();
+    isc_tr_handle* transaction = database.defaultTransaction().startIfIdle(database);
+    StatusVector status;
+    client.api().execute(status.get(), transaction, &statement, SQLDA_VERSION1, areaOf(inputArea));
+    client.check(status.get());
 }
 
-const Query::Column& Query::column(std::string_view wanted) const
+std::size_t Query::columnIndex(std::string_view wanted) const
 {
-    for (const Column& c : columns)
-        if (equalsIgnoringAsciiCase(c.alias, wanted))
-            return c;
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (equalsIgnoringAsciiCase(columns[i].alias, wanted))
+            return i;
     throw DatabaseError(name + ": Field '" + std::string(wanted) + "' not found");
 }
 
-bool Query::isNull(const Column& c) const
+bool Query::isNull(std::size_t index) const
 {
-    if (atEnd)
-        return true;
-    std::int16_t indicator = 0;
-    std::memcpy(&indicator, &outputBuffer[c.nullOffset], sizeof indicator);
-    return indicator != 0;
+    return atEnd || outputNulls[index] != 0;
 }
 
 std::string Query::asString(std::string_view wanted) const
 {
-    const Column& c = column(wanted);
-    if (isNull(c))
+    const std::size_t index = columnIndex(wanted);
+    if (isNull(index))
         return {};
-    if (c.type != SQL_VARYING)
+    const Column& c = columns[index];
+    const char* data = outputData[index].data();
+    switch (c.type) {
+    case SQL_TEXT:
+    case SQL_VARYING: {
+        std::string bytes;
+        if (c.type == SQL_VARYING) {
+            std::uint16_t length = 0;
+            std::memcpy(&length, data, sizeof length);
+            bytes.assign(data + sizeof length, std::min<std::size_t>(length, c.length));
+        } else {
+            bytes.assign(data, c.length);
+        }
+        return crossesAsWindows1251(static_cast<short>(c.subType & 0xff)) ? cp1251ToUtf8(bytes)
+                                                                          : bytes;
+    }
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64: {
+        std::int64_t value = 0;
+        if (c.type == SQL_SHORT) {
+            std::int16_t v = 0;
+            std::memcpy(&v, data, sizeof v);
+            value = v;
+        } else if (c.type == SQL_LONG) {
+            std::int32_t v = 0;
+            std::memcpy(&v, data, sizeof v);
+            value = v;
+        } else {
+            std::memcpy(&value, data, sizeof value);
+        }
+        if (c.scale >= 0)
+            return std::to_string(value * powerOfTen(c.scale));
+        // A scaled number: its digits with the point set in.
+        const std::int64_t divisor = powerOfTen(-c.scale);
+        const std::uint64_t magnitude =
+            value < 0 ? std::uint64_t(0) - static_cast<std::uint64_t>(value) : std::uint64_t(value);
+        std::string fraction = std::to_string(magnitude % static_cast<std::uint64_t>(divisor));
+        fraction.insert(0, static_cast<std::size_t>(-c.scale) - fraction.size(), '0');
+        return (value < 0 ? "-" : "") +
+               std::to_string(magnitude / static_cast<std::uint64_t>(divisor)) + "." + fraction;
+    }
+    case SQL_FLOAT:
+    case SQL_DOUBLE: {
+        double value = 0;
+        if (c.type == SQL_FLOAT) {
+            float v = 0;
+            std::memcpy(&v, data, sizeof v);
+            value = v;
+        } else {
+            std::memcpy(&value, data, sizeof value);
+        }
+        char text[64];
+        const auto result = std::to_chars(text, text + sizeof text, value);
+        return std::string(text, result.ptr);
+    }
+    default:
         throw DatabaseError(name + ": Field '" + c.alias + "' cannot be read as text");
-    std::uint16_t length = 0;
-    std::memcpy(&length, &outputBuffer[c.offset], sizeof length);
-    return std::string(reinterpret_cast<const char*>(&outputBuffer[c.offset + sizeof length]),
-                       length);
+    }
 }
 
 std::int32_t Query::asInteger(std::string_view wanted) const
 {
-    const std::string text = asString(wanted);
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
+    const std::size_t index = columnIndex(wanted);
+    if (isNull(index))
         return 0;
-    const auto last = text.find_last_not_of(' ');
-    std::int64_t value = 0;
-    const char* begin = text.data() + first;
-    const char* end = text.data() + last + 1;
-    const auto [stop, error] = std::from_chars(begin, end, value);
-    if (error != std::errc() || stop != end || value < std::numeric_limits<std::int32_t>::min() ||
-        value > std::numeric_limits<std::int32_t>::max())
-        throw DatabaseError("'" + text + "' is not a valid integer value");
-    return static_cast<std::int32_t>(value);
+    const Column& c = columns[index];
+    const char* data = outputData[index].data();
+    const auto inRange = [&](auto value) {
+        if (value < std::numeric_limits<std::int32_t>::min() ||
+            value > std::numeric_limits<std::int32_t>::max())
+            throw DatabaseError(name + ": Field '" + c.alias + "': Integer overflow");
+        return static_cast<std::int32_t>(value);
+    };
+    switch (c.type) {
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64: {
+        std::int64_t value = 0;
+        if (c.type == SQL_SHORT) {
+            std::int16_t v = 0;
+            std::memcpy(&v, data, sizeof v);
+            value = v;
+        } else if (c.type == SQL_LONG) {
+            std::int32_t v = 0;
+            std::memcpy(&v, data, sizeof v);
+            value = v;
+        } else {
+            std::memcpy(&value, data, sizeof value);
+        }
+        if (c.scale < 0)
+            return inRange(value / powerOfTen(-c.scale)); // the fraction dropped
+        if (c.scale > 0) {
+            const std::int64_t factor = powerOfTen(c.scale);
+            if (value > std::numeric_limits<std::int32_t>::max() / factor ||
+                value < std::numeric_limits<std::int32_t>::min() / factor)
+                return inRange(std::numeric_limits<std::int64_t>::max());
+            value *= factor;
+        }
+        return inRange(value);
+    }
+    case SQL_FLOAT:
+    case SQL_DOUBLE: {
+        double value = 0;
+        if (c.type == SQL_FLOAT) {
+            float v = 0;
+            std::memcpy(&v, data, sizeof v);
+            value = v;
+        } else {
+            std::memcpy(&value, data, sizeof value);
+        }
+        if (!std::isfinite(value))
+            return inRange(std::numeric_limits<std::int64_t>::max());
+        return inRange(std::trunc(value));
+    }
+    case SQL_TEXT:
+    case SQL_VARYING: {
+        const std::string text = asString(wanted);
+        const auto first = text.find_first_not_of(' ');
+        if (first == std::string::npos)
+            return 0;
+        const auto last = text.find_last_not_of(' ');
+        std::int64_t value = 0;
+        const char* begin = text.data() + first;
+        const char* end = text.data() + last + 1;
+        const auto [stop, error] = std::from_chars(begin, end, value);
+        if (error != std::errc() || stop != end ||
+            value < std::numeric_limits<std::int32_t>::min() ||
+            value > std::numeric_limits<std::int32_t>::max())
+            throw DatabaseError("'" + text + "' is not a valid integer value");
+        return static_cast<std::int32_t>(value);
+    }
+    default:
+        throw DatabaseError(name + ": Field '" + c.alias + "' cannot be read as an integer");
+    }
 }
 
 } // namespace hostdb

@@ -1,20 +1,20 @@
 #pragma once
 
-// A thin layer over the Firebird C++ API: the client library loaded at run
-// time, and the connection, transaction and query objects of the main window
-// with the behaviour the host database operations rely on. Every error of the
-// server is raised as a DatabaseError.
+// A thin layer over the InterBase client API (the isc_* calls that every
+// client from InterBase 6 to the current Firebird offers): the client library
+// loaded at run time, and the connection, transaction and query objects of
+// the main window with the behaviour the host database operations rely on.
+// Every error of the server is raised as a DatabaseError.
 
 #include "hostdb/ClientLibrary.h"
 
-#include <firebird/Interface.h>
+#include <ibase.h>
 
 #include <chrono>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -27,6 +27,8 @@ namespace hostdb {
 // far beyond that, and short enough that the technician does not wait long
 // for the outcome: the wait runs on a thread of its own, and while it runs
 // Close and a stop signal wait for it, so that no binding is left in doubt.
+// A server older than Firebird 2.0 has no such setting: there the wait is
+// bounded only by the operation's own bound.
 constexpr std::chrono::seconds kLockTimeout{10};
 
 // How long connecting to a server may take, its first answer included, before
@@ -52,99 +54,76 @@ private:
     std::vector<intptr_t> errorCodes;
 };
 
-// An interface of the client, held for as long as the holder lives: a
-// reference-counted one (attachment, transaction, statement, cursor, metadata)
-// is released, a disposable one (status, parameter block builder) disposed,
-// whatever way the scope is left. commit, rollback, detach, free and close
-// release the object themselves when they succeed: the holder is then told
-// with released() and lets it go without releasing it again; after a failure
-// it still holds the object and releases it itself.
-template <typename Interface> class Handle
-{
-public:
-    Handle() = default;
-    explicit Handle(Interface* held) : pointer(held) {}
-    ~Handle() { reset(); }
-    Handle(Handle&& other) noexcept : pointer(std::exchange(other.pointer, nullptr)) {}
-    Handle& operator=(Handle&& other) noexcept
-    {
-        if (this != &other)
-            reset(std::exchange(other.pointer, nullptr));
-        return *this;
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-
-    Interface* get() const { return pointer; }
-    Interface* operator->() const { return pointer; }
-    explicit operator bool() const { return pointer != nullptr; }
-
-    // Releases (or disposes) the object held, and holds `held` instead.
-    void reset(Interface* held = nullptr)
-    {
-        if (Interface* old = std::exchange(pointer, held)) {
-            if constexpr (std::is_base_of_v<Firebird::IReferenceCounted, Interface>)
-                old->release();
-            else
-                old->dispose();
-        }
-    }
-    // The object has released itself (its commit, rollback, detach, free or
-    // close succeeded): let it go without releasing it again.
-    void released() { pointer = nullptr; }
-
-private:
-    Interface* pointer = nullptr;
-};
-
-// The client library, loaded for as long as the object lives; only its entry
-// points fb_get_master_interface and fb_interpret are looked up by name.
+// The client library, loaded for as long as the object lives, and its entry
+// points, looked up by name: those of an InterBase 6 client are required, the
+// newer ones (fb_interpret, fb_cancel_operation) used where the client has
+// them.
 class Client
 {
 public:
-    // Throws HostDbError (ClientLibraryMissing) when the library
-    // cannot be loaded or lacks its entry points.
+    // The client's calling convention is ISC_EXPORT: the standard Windows one
+    // on Windows, the C one elsewhere.
+    struct Api
+    {
+        ISC_STATUS(ISC_EXPORT* attach)
+        (ISC_STATUS*, short, const ISC_SCHAR*, isc_db_handle*, short, const ISC_SCHAR*);
+        ISC_STATUS(ISC_EXPORT* detach)(ISC_STATUS*, isc_db_handle*);
+        ISC_STATUS(ISC_EXPORT* databaseInfo)
+        (ISC_STATUS*, isc_db_handle*, short, const ISC_SCHAR*, short, ISC_SCHAR*);
+        ISC_STATUS(ISC_EXPORT* startMultiple)(ISC_STATUS*, isc_tr_handle*, short, void*);
+        ISC_STATUS(ISC_EXPORT* commit)(ISC_STATUS*, isc_tr_handle*);
+        ISC_STATUS(ISC_EXPORT* rollback)(ISC_STATUS*, isc_tr_handle*);
+        ISC_STATUS(ISC_EXPORT* allocateStatement)(ISC_STATUS*, isc_db_handle*, isc_stmt_handle*);
+        ISC_STATUS(ISC_EXPORT* prepare)
+        (ISC_STATUS*, isc_tr_handle*, isc_stmt_handle*, unsigned short, const ISC_SCHAR*,
+         unsigned short, XSQLDA*);
+        ISC_STATUS(ISC_EXPORT* describe)(ISC_STATUS*, isc_stmt_handle*, unsigned short, XSQLDA*);
+        ISC_STATUS(ISC_EXPORT* describeBind)
+        (ISC_STATUS*, isc_stmt_handle*, unsigned short, XSQLDA*);
+        ISC_STATUS(ISC_EXPORT* execute)
+        (ISC_STATUS*, isc_tr_handle*, isc_stmt_handle*, unsigned short, const XSQLDA*);
+        ISC_STATUS(ISC_EXPORT* fetch)(ISC_STATUS*, isc_stmt_handle*, unsigned short, const XSQLDA*);
+        ISC_STATUS(ISC_EXPORT* freeStatement)(ISC_STATUS*, isc_stmt_handle*, unsigned short);
+        ISC_STATUS(ISC_EXPORT* executeImmediate)
+        (ISC_STATUS*, isc_db_handle*, isc_tr_handle*, unsigned short, const ISC_SCHAR*,
+         unsigned short, const XSQLDA*);
+        // Optional: null where the client lacks them.
+        ISC_LONG(ISC_EXPORT* interpret)(ISC_SCHAR*, unsigned int, const ISC_STATUS**);
+        ISC_LONG(ISC_EXPORT* interpretOld)(ISC_SCHAR*, ISC_STATUS**);
+        ISC_STATUS(ISC_EXPORT* cancelOperation)(ISC_STATUS*, isc_db_handle*, ISC_USHORT);
+    };
+
+    // Throws HostDbError (ClientLibraryMissing) when the library cannot be
+    // loaded or lacks one of the required entry points.
     explicit Client(const std::string& libraryFile = kClientLibraryName);
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
 
-    Firebird::IMaster* master() const { return masterInterface; }
-    Firebird::IUtil* util() const { return masterInterface->getUtilInterface(); }
-    Firebird::IProvider* provider() const { return dispatcher.get(); }
+    const Api& api() const { return calls; }
 
-    // The messages of an error vector, one a line, without a final full stop.
-    std::string interpret(const intptr_t* errors) const;
+    // Whether a call waiting on the server can be cut from another thread
+    // (fb_cancel_operation, Firebird 2.5 and later clients).
+    bool canCancel() const { return calls.cancelOperation != nullptr; }
+
+    // The messages of a status vector, one a line, without a final full stop.
+    std::string interpret(const ISC_STATUS* status) const;
+    // Raises the error a status vector holds, if any.
+    void check(const ISC_STATUS* status) const;
 
 private:
-    // The client's calling convention is ISC_EXPORT: the standard Windows one
-    // on Windows, the C one elsewhere.
-    using InterpretFunction = ISC_LONG(ISC_EXPORT*)(ISC_SCHAR*, unsigned int, const ISC_STATUS**);
-
     ClientLibrary library;
-    Firebird::IMaster* masterInterface = nullptr;
-    InterpretFunction interpretFunction = nullptr;
-    Handle<Firebird::IProvider> dispatcher;
+    Api calls{};
 };
 
-// A status vector for one call or a few; disposed with the object.
-class Status
+// A status vector for one call.
+struct StatusVector
 {
-public:
-    explicit Status(const Client& client);
-    ~Status();
-    Status(const Status&) = delete;
-    Status& operator=(const Status&) = delete;
-
-    Firebird::CheckStatusWrapper* get() { return &wrapper; }
-    bool failed() const;
-    // Raises the error the status holds, if any.
-    void check();
-
-private:
-    const Client& client;
-    Handle<Firebird::IStatus> status;
-    Firebird::CheckStatusWrapper wrapper;
+    ISC_STATUS vector[ISC_STATUS_LENGTH] = {};
+    ISC_STATUS* get() { return vector; }
+    bool failed() const { return vector[0] == isc_arg_gds && vector[1] != 0; }
 };
+
+class Database;
 
 // A transaction. Started by the first statement after connecting; ended only
 // by commit() or rollback(): one left active when the object goes is rolled
@@ -162,20 +141,23 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
-    bool active() const { return static_cast<bool>(handle); }
-    // The running transaction, started when none runs.
-    Firebird::ITransaction* startIfIdle(Firebird::IAttachment* attachment);
+    bool active() const { return handle != 0; }
+    // The running transaction, started on `database` when none runs.
+    isc_tr_handle* startIfIdle(Database& database);
     void commit();
     // Rolls back and forgets the transaction; never raises.
     void rollback() noexcept;
 
 private:
     const Client& client;
-    Handle<Firebird::ITransaction> handle;
+    isc_tr_handle handle = 0;
 };
 
-// A database connection with its default transaction: client character set
-// UTF8, SQL dialect 3 (or the database's lower one), no login prompt.
+// A database connection with its default transaction: SQL dialect 3 (or the
+// database's lower one), no login prompt. The connection's character set is
+// the one of this build (kConnectionCharSet): text in a column of the
+// character set NONE, which the server passes as it is stored, is taken as
+// the host's Windows-1251 both ways.
 class Database
 {
 public:
@@ -195,33 +177,41 @@ public:
     // The longest time connecting may take.
     std::chrono::seconds connectTimeout = kConnectTimeout;
 
-    bool connected() const { return static_cast<bool>(attachment); }
+    bool connected() const { return attachment != 0; }
     void connect();
     // Commits the default transaction, then detaches.
     void disconnect();
     // Rolls the default transaction back and detaches; never raises.
     void abandon() noexcept;
+    // Lets the connection go without a word to the server: for one whose
+    // server has stopped answering, given up. Never raises.
+    void forget() noexcept;
 
-    Firebird::IAttachment* handle() const { return attachment.get(); }
+    isc_db_handle* handle() { return &attachment; }
+    isc_db_handle handleValue() const { return attachment; }
     Transaction& defaultTransaction() const { return transaction; }
     // The dialect statements are prepared in.
     unsigned sqlDialect() const { return dialect; }
     // Counts the connections made: a statement prepared on one is never run
     // on a later one.
     std::uint64_t attachmentNumber() const { return attachments; }
+    // Whether the server refused the lock time-out of a transaction (older
+    // than Firebird 2.0): the transactions of this connection go without it.
+    bool lockTimeoutRefused = false;
 
 private:
     void detach() noexcept;
 
     const Client& client;
     Transaction& transaction;
-    Handle<Firebird::IAttachment> attachment;
+    isc_db_handle attachment = 0;
     std::uint64_t attachments = 0;
     unsigned dialect = 3;
 };
 
 // An SQL query: one statement at a time, its parameters bound as text that
-// the server converts, its columns read by name in any letter case.
+// the server converts, its columns read in their own types by name in any
+// letter case.
 class Query
 {
 public:
@@ -250,6 +240,8 @@ public:
 
     // A column of the current row by its name: a null reads as 0 or as empty
     // text. "<name>: Field '<column>' not found" when the result lacks it.
+    // Integers (scaled ones truncated) and text holding a whole number read
+    // as integers; text, integers and floating-point numbers as text.
     std::int32_t asInteger(std::string_view column) const;
     std::string asString(std::string_view column) const;
 
@@ -257,31 +249,38 @@ private:
     struct Column
     {
         std::string alias;
-        unsigned type = 0;
-        unsigned offset = 0;
-        unsigned nullOffset = 0;
+        short type = 0; // without the nullable bit
+        short scale = 0;
+        short subType = 0;
+        unsigned short length = 0;
     };
 
     // The statement prepared (again only when its text changed), and the
     // parameter values bound.
     void prepareAndBind(const std::vector<std::string>& parameters);
     void bind(const std::vector<std::string>& parameters);
-    const Column& column(std::string_view name) const;
-    bool isNull(const Column& c) const;
+    void describeColumns();
+    void closeCursor() noexcept;
+    void fetch();
+    std::size_t columnIndex(std::string_view name) const;
+    bool isNull(std::size_t index) const;
+    const XSQLVAR& var(std::size_t index) const;
 
     std::string name;
     const Client& client;
     Database& database;
 
-    Handle<Firebird::IStatement> statement;
+    isc_stmt_handle statement = 0;
     std::string preparedSql;      // the text `statement` was prepared from
     std::uint64_t preparedOn = 0; // on this connection
-    Handle<Firebird::IResultSet> cursor;
-    Handle<Firebird::IMessageMetadata> describedInput;
-    Handle<Firebird::IMessageMetadata> inputMetadata;
-    Handle<Firebird::IMessageMetadata> outputMetadata;
-    std::vector<unsigned char> inputBuffer;
-    std::vector<unsigned char> outputBuffer;
+    bool cursorOpen = false;
+    // The descriptor areas (XSQLDA with its variables) and what their
+    // variables point to.
+    std::vector<std::uint64_t> outputArea;
+    std::vector<std::uint64_t> inputArea;
+    std::vector<std::vector<char>> outputData;
+    std::vector<short> outputNulls;
+    std::vector<std::string> inputData;
     std::vector<Column> columns;
     bool atEnd = true;
 };

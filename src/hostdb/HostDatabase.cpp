@@ -3,8 +3,11 @@
 #include "workstation/Text.h"
 #include "workstation/WindowNumber.h"
 
+#include <condition_variable>
 #include <limits>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 using hostdb::DatabaseError;
 
@@ -50,6 +53,7 @@ HostDatabase::HostDatabase(Credentials c, const std::string& clientLibrary, Boun
 {
     IBDatabase1.connectTimeout = bounds.connect;
     IBTransaction1.lockTimeout = bounds.lockWait;
+    lookupStage = bounds.lookupStage;
 }
 
 HostDatabase::~HostDatabase()
@@ -61,30 +65,74 @@ void HostDatabase::cancel()
 {
     const std::lock_guard lock(cancelGuard);
     cancelled = true;
-    if (!cancellable)
+    if (!cancellable || cancellableOperation != Operation::Replacement || !client.canCancel())
         return;
-    hostdb::Status status(client);
-    cancellable->cancelOperation(status.get(), fb_cancel_abort);
+    hostdb::StatusVector status;
+    isc_db_handle attachment = cancellable;
+    client.api().cancelOperation(status.get(), &attachment, fb_cancel_abort);
 }
 
-void HostDatabase::cancellableFrom(Firebird::IAttachment* attachment)
+void HostDatabase::cutLookup()
 {
     const std::lock_guard lock(cancelGuard);
-    attachment->addRef();
+    if (!cancellable || cancellableOperation != Operation::Lookup || !client.canCancel())
+        return;
+    hostdb::StatusVector status;
+    isc_db_handle attachment = cancellable;
+    client.api().cancelOperation(status.get(), &attachment, fb_cancel_abort);
+}
+
+template <typename Stage> auto HostDatabase::bounded(Stage stage)
+{
+    struct Watch
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool ended = false;
+    } watch;
+    std::thread watchdog;
+    try {
+        watchdog = std::thread([this, &watch] {
+            std::unique_lock lock(watch.mutex);
+            if (!watch.changed.wait_for(lock, lookupStage, [&] { return watch.ended; }))
+                cutLookup();
+        });
+    } catch (const std::system_error&) {
+        return stage(); // no thread to spare: the stage runs unbounded
+    }
+    struct Ends
+    {
+        Watch& watch;
+        std::thread& watchdog;
+        ~Ends()
+        {
+            {
+                const std::lock_guard lock(watch.mutex);
+                watch.ended = true;
+            }
+            watch.changed.notify_all();
+            watchdog.join();
+        }
+    } ends{watch, watchdog};
+    return stage();
+}
+
+void HostDatabase::cancellableFrom(isc_db_handle attachment, Operation operation)
+{
+    const std::lock_guard lock(cancelGuard);
     cancellable = attachment;
-    if (cancelled)
+    cancellableOperation = operation;
+    if (cancelled && operation == Operation::Replacement)
         throw DatabaseError("The operation was cancelled");
 }
 
 void HostDatabase::notCancellable()
 {
     const std::lock_guard lock(cancelGuard);
-    if (cancellable)
-        cancellable->release();
-    cancellable = nullptr;
+    cancellable = 0;
 }
 
-void HostDatabase::connect(const std::string& dbPath)
+void HostDatabase::connect(const std::string& dbPath, Operation operation)
 {
     // Nothing of an earlier operation is pending here: a failed one has
     // rolled back already, so closing never commits anything.
@@ -94,12 +142,8 @@ void HostDatabase::connect(const std::string& dbPath)
     IBDatabase1.params.clear();
     IBDatabase1.params.push_back("user_name=" + credentials.user);
     IBDatabase1.params.push_back("password=" + credentials.password);
-    {
-        const std::lock_guard lock(cancelGuard);
-        cancelled = false; // a cancel is for the operation under way
-    }
     IBDatabase1.connect();
-    cancellableFrom(IBDatabase1.handle());
+    cancellableFrom(IBDatabase1.handleValue(), operation);
 }
 
 void HostDatabase::finish()
@@ -130,17 +174,29 @@ void HostDatabase::readRegistrarBySerial(alldata& data)
     try {
         IBQuery1.open({data.kkmSerial});
     } catch (const DatabaseError& e) {
+        if (!(e.has(isc_string_truncation) || e.has(isc_trunc_limits) ||
+              e.has(isc_transliteration_failed)))
+            throw;
         // A serial number too long for the column, or with a character the
         // database's character set lacks, is in no row: the server fails to
-        // convert it, and nothing else went wrong. The statement's failure
-        // leaves the transaction as it was.
-        const bool noRowCanHoldIt = e.has(isc_string_truncation) || e.has(isc_trunc_limits) ||
-                                    e.has(isc_transliteration_failed);
-        if (!noRowCanHoldIt)
-            throw;
-        IBQuery1.close();
-        data.serialKnown = false;
-        return;
+        // convert it where it compares it, and nothing else went wrong. But a
+        // row that could not be read fails the same way, and it is no such
+        // case: the lookup fails, and no second row of the serial number is
+        // ever added for it. A query that compares and reads no column tells
+        // the two apart. A statement's failure leaves the transaction as it
+        // was.
+        IBQuery1.sql = "select count(*) as FOUND from REGISTRATOR where SERIALNO = ?";
+        try {
+            IBQuery1.open({data.kkmSerial});
+        } catch (const DatabaseError& again) {
+            if (!(again.has(isc_string_truncation) || again.has(isc_trunc_limits) ||
+                  again.has(isc_transliteration_failed)))
+                throw;
+            IBQuery1.close();
+            data.serialKnown = false;
+            return;
+        }
+        throw;
     }
     data.serialKnown = !IBQuery1.eof();
     if (data.serialKnown)
@@ -167,6 +223,8 @@ void HostDatabase::readBindingStepByStep(alldata& data)
 
 void HostDatabase::prepareLookup() noexcept
 {
+    if (stepByStepOnly)
+        return;
     IBQuery1.sql = kLookupSql;
     try {
         IBQuery1.prepare();
@@ -177,6 +235,8 @@ void HostDatabase::prepareLookup() noexcept
 
 bool HostDatabase::readLookupAtOnce(const alldata& data)
 {
+    if (stepByStepOnly)
+        return false;
     IBQuery1.sql = kLookupSql;
     try {
         IBQuery1.open({data.windowId, data.kkmSerial});
@@ -228,72 +288,85 @@ void HostDatabase::readSerialFacts(alldata& data)
 
 void HostDatabase::beginLookup(const std::string& dbPath, const alldata& data)
 {
-    connect(dbPath);
+    connect(dbPath, Operation::Lookup);
     checkCounterNumber(data);
     prepareLookup();
 }
 
 bool HostDatabase::ReadWindowBinding(const std::string& dbPath, alldata& data)
 {
-    std::lock_guard<std::mutex> guard(busy);
-    begun.reset();
-    try {
-        beginLookup(dbPath, data);
-        readBinding(data);
-        finish();
-        return true;
-    } catch (const DatabaseError&) {
-        abandon();
-        return false;
-    }
+    return bounded([&] {
+        std::lock_guard<std::mutex> guard(busy);
+        begun.reset();
+        try {
+            beginLookup(dbPath, data);
+            readBinding(data);
+            finish();
+            return true;
+        } catch (const DatabaseError&) {
+            abandon();
+            return false;
+        }
+    });
 }
 
 void HostDatabase::BeginWindowBinding(const std::string& dbPath, const alldata& data)
 {
-    std::lock_guard<std::mutex> guard(busy);
-    begun = Begun{dbPath, data.windowId, false};
-    try {
-        beginLookup(dbPath, data);
-        begun->ok = true;
-    } catch (const DatabaseError&) {
-        abandon();
-    }
+    bounded([&] {
+        std::lock_guard<std::mutex> guard(busy);
+        begun = Begun{dbPath, data.windowId, false};
+        try {
+            beginLookup(dbPath, data);
+            begun->ok = true;
+        } catch (const DatabaseError&) {
+            abandon();
+        }
+    });
 }
 
 bool HostDatabase::FinishWindowBinding(const std::string& dbPath, alldata& data)
 {
-    std::lock_guard<std::mutex> guard(busy);
-    const std::optional<Begun> first = std::exchange(begun, std::nullopt);
-    const bool sameLookup = first && first->dbPath == dbPath && first->windowId == data.windowId;
-    try {
-        if (!sameLookup)
-            beginLookup(dbPath, data);
-        else if (!first->ok)
-            return false; // connecting failed, or the counter number is none
-        readBinding(data);
-        IBQuery1.close();
-        IBTransaction1.commit();
-        // The connection stays until DetachDatabase() or the next call.
-        return true;
-    } catch (const DatabaseError&) {
-        abandon();
-        return false;
-    }
+    return bounded([&] {
+        std::lock_guard<std::mutex> guard(busy);
+        const std::optional<Begun> first = std::exchange(begun, std::nullopt);
+        const bool sameLookup =
+            first && first->dbPath == dbPath && first->windowId == data.windowId;
+        try {
+            if (!sameLookup)
+                beginLookup(dbPath, data);
+            else if (!first->ok)
+                return false; // connecting failed, or the counter number is none
+            readBinding(data);
+            IBQuery1.close();
+            IBTransaction1.commit();
+            // The connection stays until DetachDatabase() or the next call.
+            return true;
+        } catch (const DatabaseError&) {
+            abandon();
+            return false;
+        }
+    });
 }
 
 void HostDatabase::DetachDatabase()
 {
-    std::lock_guard<std::mutex> guard(busy);
-    begun.reset();
-    abandon(); // nothing is pending: the lookup committed
+    bounded([&] {
+        std::lock_guard<std::mutex> guard(busy);
+        begun.reset();
+        abandon(); // nothing is pending: the lookup committed
+    });
 }
 
 HostDatabase::Outcome HostDatabase::ReplaceRegistrar(const std::string& dbPath, alldata& data)
 {
+    {
+        const std::lock_guard lock(cancelGuard);
+        cancelled = false; // a cancel is for the replacement under way
+    }
     std::lock_guard<std::mutex> guard(busy);
     begun.reset();
     try {
-        connect(dbPath);
+        connect(dbPath, Operation::Replacement);
         checkCounterNumber(data);
 
         // The decision rests on what the database holds now, in this very

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-// The host database over the Firebird client: the connection, transaction
+// The host database over the InterBase client API: the connection, transaction
 // and query objects, and the operations that run statements. No database
 // error leaves these operations: they report a flag or an Outcome. The calls
 // may come from different threads: one runs at a time, the others wait for
@@ -29,7 +29,12 @@ public:
     {
         std::chrono::seconds connect = hostdb::kConnectTimeout;
         std::chrono::seconds lockWait = hostdb::kLockTimeout;
+        // How long each stage of a lookup (its first half, its second, its
+        // detach, or the whole of ReadWindowBinding) may wait on the server
+        // before its connection is cut and it fails.
+        std::chrono::milliseconds lookupStage = kLookupStageBound;
     };
+    static constexpr std::chrono::milliseconds kLookupStageBound{10000};
     // Loads the database client library; throws std::runtime_error with the
     // text for the error box when it cannot be loaded.
     explicit HostDatabase(Credentials credentials,
@@ -65,16 +70,35 @@ public:
     // windowId that is not a counter number is such an error.
     Outcome ReplaceRegistrar(const std::string& dbPath, alldata& data) override;
 
-    // From any thread: the connection of the operation running now is cut
-    // from this side (its port closed), so that a call waiting on a server
-    // that stopped answering fails at once; an operation still connecting
-    // fails once connected. The server rolls back what the connection had
-    // not committed, and a commit under way may or may not have been done.
+    // From any thread: the replacement's connection is cut from this side
+    // (its port closed), so that a call waiting on a server that stopped
+    // answering fails at once; a replacement still connecting, or waiting
+    // for an earlier call, fails once connected. The server rolls back what
+    // the connection had not committed, and a commit under way may or may
+    // not have been done. A lookup's connection is never cut by it. A client
+    // older than Firebird 2.5 cannot cut a call: the call is left to end on
+    // its own.
     void cancel() override;
 
+    // The lookup one query at a time even where the server could run it in
+    // one statement: the way a server without `execute block` goes, for the
+    // tests that compare the two ways.
+    void lookUpStepByStep() { stepByStepOnly = true; }
+
 private:
+    // Whose connection a cancel reaches.
+    enum class Operation
+    {
+        Lookup,
+        Replacement,
+    };
     // Connects IBDatabase1 to dbPath with the user and password.
-    void connect(const std::string& dbPath);
+    void connect(const std::string& dbPath, Operation operation);
+    // Runs a stage of a lookup: once `bounds.lookupStage` has passed
+    // without its end, the lookup's connection is cut, and the call waiting
+    // on the server fails.
+    template <typename Stage> auto bounded(Stage stage);
+    void cutLookup();
     // Closes the query, commits and disconnects.
     void finish();
     // Closes the query, rolls back and disconnects; never raises.
@@ -107,15 +131,18 @@ private:
     };
     std::mutex busy;
     std::optional<Begun> begun;
+    bool stepByStepOnly = false;
 
-    // The attachment a cancel() reaches, held (addRef) until the operation
-    // has let go of it, and whether a cancel came.
-    void cancellableFrom(Firebird::IAttachment* attachment);
+    // The connection a cancel() reaches, until the operation has let go of
+    // it, and whether a cancel came.
+    void cancellableFrom(isc_db_handle attachment, Operation operation);
     void notCancellable();
 
     std::mutex cancelGuard;
-    Firebird::IAttachment* cancellable = nullptr;
+    isc_db_handle cancellable = 0;
+    Operation cancellableOperation = Operation::Lookup;
     bool cancelled = false;
+    std::chrono::milliseconds lookupStage;
 
     Credentials credentials;
     hostdb::Client client;
