@@ -173,7 +173,9 @@ public:
         server->changed.wait(lock, [this] {
             return server->released || (server->cancelled && !server->ignoresCancel);
         });
-        return {false, "connection lost"};
+        Outcome lost;
+        lost.error = "connection lost";
+        return lost;
     }
     void cancel() override
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MainView.h"
+#include "hostdb/BindingStore.h"
 #include "hostdb/ClientLibrary.h"
 #include "hostdb/HostDbError.h"
 #include "registrar/Detection.h"
@@ -53,6 +54,55 @@ inline std::string registrarStatus(DetectionOutcome outcome, int code = 0)
         return "Не удалось получить № ККМ! (GetFldStr)";
     }
     return "Не удалось подключится к ККМ!";
+}
+
+// The registrar panel's hint after a detection: the ports tried, each with
+// the driver's answer (0: the registrar answered there).
+inline std::string portsTried(const std::vector<std::string>& ports,
+                              const std::vector<int>& answers)
+{
+    if (answers.empty())
+        return ports.empty() ? "Порты не опрошены: список портов пуст" : "Порты не опрошены";
+    std::string text = "Опрошены порты:";
+    for (std::size_t i = 0; i < answers.size() && i < ports.size(); ++i)
+        text += (i == 0 ? " " : ", ") + ports[i] + " (" + std::to_string(answers[i]) + ")";
+    return text;
+}
+
+// The database panel's hint after a failed lookup: why, in a short sentence,
+// and the database's own message after it. `counterNumber` is whether the
+// counter number was read (without it no lookup can succeed).
+inline std::string lookupFailure(BindingStore::FailureKind kind, const std::string& message,
+                                 bool counterNumber)
+{
+    using Kind = BindingStore::FailureKind;
+    std::string reason;
+    switch (kind) {
+    case Kind::Login:
+        reason = "Сервер БД не принял пользователя или пароль (DbUser, DbPassword)";
+        break;
+    case Kind::Unreachable:
+        reason = "Сервер БД не отвечает или недоступен";
+        break;
+    case Kind::NoDatabaseFile:
+        reason = "Файл БД не удалось открыть";
+        break;
+    case Kind::NoHostTables:
+        reason = "В БД нет таблиц Koravel";
+        break;
+    case Kind::None:
+    case Kind::Other:
+        reason = counterNumber ? "Не удалось прочитать привязку окна из БД"
+                               : "Нет № окна: привязка окна не прочитана";
+        break;
+    }
+    return message.empty() ? reason : reason + ": " + message;
+}
+
+// The database panel's hint after a failed replacement.
+inline std::string replacementFailure(const std::string& message)
+{
+    return "Замена не записана: " + message;
 }
 
 // While a slow step runs: which port the detection tries, of how many, and
