@@ -21,8 +21,8 @@ void Journal::record(const std::string& event)
     const std::lock_guard lock(guard);
     if (where.empty() || failed)
         return;
-    std::string line = journalTime(std::chrono::system_clock::now()) + " | " + source +
-                       " | окно " + counter + " | ";
+    std::string line = journalTime(std::chrono::system_clock::now()) + " | " + source + " | окно " +
+                       counter + " | ";
     for (std::size_t i = 0; i < event.size(); ++i) {
         const char c = event[i];
         if (c == '\r' && i + 1 < event.size() && event[i + 1] == '\n')

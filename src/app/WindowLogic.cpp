@@ -455,9 +455,9 @@ void WindowLogic::ConnectRegistrar(std::function<void(bool connected)> next)
                 setStatus(Panel::StaticText2, found.connected() ? Colour::Green : Colour::Red,
                           status);
                 view.setPanelHint(Panel::StaticText2, tried);
-                journal.record("ККМ: " + status + "; " + tried +
-                               (found.connected() ? "; заводской № " + quoted(found.serial)
-                                                  : std::string()));
+                journal.record(
+                    "ККМ: " + status + "; " + tried +
+                    (found.connected() ? "; заводской № " + quoted(found.serial) : std::string()));
                 next(found.connected());
             });
         },
@@ -520,22 +520,22 @@ void WindowLogic::showDatabaseStatus()
         BackgroundStep::Kind::Lookup,
         [this, store = database, path = dbPath, facts = *data, notConnected]() mutable {
             const bool ok = store->FinishWindowBinding(path, facts);
-            const BindingStore::Failure failure = ok ? BindingStore::Failure{}
-                                                     : store->lastFailure();
-            return std::function<void()>([this, ok, failure, facts = std::move(facts),
-                                          notConnected] {
-                *data = facts;
-                if (!ok) {
-                    notConnected(Texts::lookupFailure(failure.kind, failure.message,
-                                                      isCounterNumber(data->windowId)));
-                    return;
-                }
-                journal.record(lookupFacts(*data));
-                setStatus(Panel::StaticText1, Colour::Green, text(Texts::kConnected));
-                view.setEditText(Edit::Edit1, data->windowId);
-                view.setEditText(Edit::Edit4, data->boundSerial);
-                view.setEditText(Edit::Edit3, dbPath);
-            });
+            const BindingStore::Failure failure =
+                ok ? BindingStore::Failure{} : store->lastFailure();
+            return std::function<void()>(
+                [this, ok, failure, facts = std::move(facts), notConnected] {
+                    *data = facts;
+                    if (!ok) {
+                        notConnected(Texts::lookupFailure(failure.kind, failure.message,
+                                                          isCounterNumber(data->windowId)));
+                        return;
+                    }
+                    journal.record(lookupFacts(*data));
+                    setStatus(Panel::StaticText1, Colour::Green, text(Texts::kConnected));
+                    view.setEditText(Edit::Edit1, data->windowId);
+                    view.setEditText(Edit::Edit4, data->boundSerial);
+                    view.setEditText(Edit::Edit3, dbPath);
+                });
         },
         [this, notConnected](const std::string& message) {
             showError(message);

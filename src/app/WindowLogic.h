@@ -148,7 +148,7 @@ private:
     Options options;
     Journal journal;
     bool endRecorded = false;
-    std::string aliasService; // where the alias was looked up, for the journal
+    std::string aliasService;               // where the alias was looked up, for the journal
     std::shared_ptr<BindingStore> database; // IBDatabase1, IBTransaction1, IBQuery1
     std::string dbPath;
     // The alias as prepareLookup() read it, for the start-up's own

@@ -332,8 +332,8 @@ HostDatabase::Outcome HostDatabase::ReplaceRegistrar(const std::string& dbPath, 
         outcome.boundBefore = boundBefore;
         if (data.serialKnown) {
             // For the journal: the counters the registrar is taken from.
-            IBQuery1.sql = "select ID from window where REGISTRATORID=" +
-                           std::to_string(data.registratorId);
+            IBQuery1.sql =
+                "select ID from window where REGISTRATORID=" + std::to_string(data.registratorId);
             const std::string ownId = std::to_string(std::stoll(data.windowId));
             for (IBQuery1.open(); !IBQuery1.eof(); IBQuery1.next())
                 if (const std::string id = std::to_string(IBQuery1.asInteger("ID")); id != ownId)

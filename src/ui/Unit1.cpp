@@ -85,9 +85,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
     }
     // Edit4's hint, and the panels' (the reason behind a red panel), come up
     // after the same rest and stay as long.
-    for (QWidget* w : {static_cast<QWidget*>(ui->Edit4), static_cast<QWidget*>(ui->StaticText1),
-                       static_cast<QWidget*>(ui->StaticText2),
-                       static_cast<QWidget*>(ui->StaticText3)}) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(ui->Edit4), static_cast<QWidget*>(ui->StaticText1),
+          static_cast<QWidget*>(ui->StaticText2), static_cast<QWidget*>(ui->StaticText3)}) {
         auto* hintStyle = new HintDelayStyle;
         hintStyle->setParent(w);
         w->setStyle(hintStyle);

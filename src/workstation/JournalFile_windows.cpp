@@ -42,8 +42,8 @@ std::string journalTime(std::chrono::system_clock::time_point when)
         std::chrono::duration_cast<std::chrono::duration<long long, std::ratio<1, 10000000>>>(
             when.time_since_epoch())
             .count();
-    const unsigned long long ticks = static_cast<unsigned long long>(unixTicks) +
-                                     116444736000000000ULL;
+    const unsigned long long ticks =
+        static_cast<unsigned long long>(unixTicks) + 116444736000000000ULL;
     FILETIME utc{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
     SYSTEMTIME utcTime, localTime;
     if (!::FileTimeToSystemTime(&utc, &utcTime) ||
@@ -52,9 +52,8 @@ std::string journalTime(std::chrono::system_clock::time_point when)
     FILETIME local;
     if (!::SystemTimeToFileTime(&localTime, &local))
         return {};
-    const long long localTicks =
-        static_cast<long long>((static_cast<unsigned long long>(local.dwHighDateTime) << 32) |
-                               local.dwLowDateTime);
+    const long long localTicks = static_cast<long long>(
+        (static_cast<unsigned long long>(local.dwHighDateTime) << 32) | local.dwLowDateTime);
     // Whole minutes, rounded.
     const long long difference = localTicks - static_cast<long long>(ticks);
     const long long minute = 600000000LL;

@@ -71,7 +71,7 @@ private:
     int dpi = 96;
     std::array<COLORREF, 3> panelColours;
     std::array<std::wstring, 3> panelHints; // the panels' hints, as the tooltip shows them
-    bool endsLoop = true; // closing the window ends the message loop
+    bool endsLoop = true;                   // closing the window ends the message loop
     WindowLogic* logic = nullptr;
 };
 
