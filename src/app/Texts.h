@@ -175,9 +175,20 @@ inline std::string threadNotStarted(const std::string& reason)
 // The error box's text for an error's message: a full stop is appended to a
 // non-empty message whose last character's code is greater than that of the
 // full stop, so none comes after ".", "!", ",", ")" or a blank. In UTF-8 the
-// last byte of a character beyond ASCII is always greater than '.'.
+// last byte of a character beyond ASCII is always greater than '.'. A
+// message that ends with a command on a line of its own (the line before it
+// ends with a colon) gets none either: a command is copied from the box as it
+// stands, and nothing may come after it.
 inline std::string errorBoxText(std::string message)
 {
+    const std::size_t lastBreak = message.rfind('\n');
+    if (lastBreak != std::string::npos) {
+        std::size_t end = lastBreak;
+        while (end > 0 && (message[end - 1] == ' ' || message[end - 1] == '\r'))
+            --end;
+        if (end > 0 && message[end - 1] == ':')
+            return message;
+    }
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
         message += '.';
     return message;
