@@ -66,7 +66,14 @@ WindowLogic::WindowLogic(MainView& v, Workstation ws, const BindingStoreFactory&
     journal.record("запуск: " + workstation.exePath);
     if (!workstation.settingsProblem.empty())
         showError(workstation.settingsProblem);
-    database = makeStore(workstation.settings);
+    try {
+        database = makeStore(workstation.settings);
+    } catch (...) {
+        // The entry shows it in the error box, and the program ends.
+        journal.record("ошибка: " + errorMessage(std::current_exception()));
+        recordEnd("без клиента БД");
+        throw;
+    }
 }
 
 WindowLogic::~WindowLogic()
