@@ -987,8 +987,6 @@ void TestWindowLogic::journalOfAStartAndAReplacement_data()
     QTest::addColumn<StationSetup>("setup");
     QTest::addColumn<QStringList>("replacement"); // the journal's lines from the lookup on
 
-    const QString registrar = QStringLiteral(
-        "ККМ: Подключено; Опрошены порты: ttyS0 (1), ttyS1 (0); заводской № «00107777»");
     QTest::newRow("a new registrar")
         << StationSetup([](Station&) {})
         << QStringList{"БД: Подключено: окно 12, к нему привязана ККМ «OLD-1»; ККМ «00107777» в "
