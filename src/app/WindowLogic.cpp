@@ -27,7 +27,7 @@ std::string text(std::string_view t)
     return std::string(t);
 }
 
-std::string quoted(const std::string& t)
+std::string inQuotes(const std::string& t)
 {
     return "«" + t + "»";
 }
@@ -41,10 +41,10 @@ std::string lookupFacts(const alldata& data)
     else if (data.boundSerial.empty())
         facts += ", к нему не привязана ККМ";
     else
-        facts += ", к нему привязана ККМ " + quoted(data.boundSerial);
+        facts += ", к нему привязана ККМ " + inQuotes(data.boundSerial);
     if (data.kkmSerial.empty())
         return facts + "; заводской № ККМ не определён";
-    facts += "; ККМ " + quoted(data.kkmSerial);
+    facts += "; ККМ " + inQuotes(data.kkmSerial);
     return facts + (data.serialKnown
                         ? " есть в БД (REGISTRATOR " + std::to_string(data.registratorId) + ")"
                         : " в БД новая");
@@ -156,7 +156,7 @@ bool WindowLogic::FormCreate()
             journal.record("№ окна прочитан из " + hostIni);
         } else {
             journal.record("№ окна не получен из " + hostIni + ": WindowId " +
-                           quoted(data->windowId));
+                           inQuotes(data->windowId));
             disableReplace();
             setStatus(Panel::StaticText3, Colour::Red, text(Texts::kNoWindowNumber));
         }
@@ -316,10 +316,10 @@ void WindowLogic::showReplacement(const BindingStore::Outcome& outcome)
 {
     // The counter, the registrar before and after, whether it was new, known
     // or taken from another counter, and the outcome.
-    std::string line = "замена: было " + quoted(data->boundSerial);
+    std::string line = "замена: было " + inQuotes(data->boundSerial);
     if (outcome.ok && outcome.boundBefore != 0)
         line += " (REGISTRATOR " + std::to_string(outcome.boundBefore) + ")";
-    line += ", стало " + quoted(data->kkmSerial);
+    line += ", стало " + inQuotes(data->kkmSerial);
     if (outcome.ok) {
         line += " (REGISTRATOR " + std::to_string(data->registratorId) + "), ККМ ";
         if (!data->serialKnown) {
@@ -363,8 +363,8 @@ void WindowLogic::replacementTimedOut(bool stuck)
 {
     // A store whose call never returned is still held by that call: later
     // steps get a store of their own.
-    journal.record("замена: было " + quoted(data->boundSerial) + ", стало " +
-                   quoted(data->kkmSerial) + "; исход неизвестен: сервер БД не ответил за " +
+    journal.record("замена: было " + inQuotes(data->boundSerial) + ", стало " +
+                   inQuotes(data->kkmSerial) + "; исход неизвестен: сервер БД не ответил за " +
                    std::to_string(options.replacementBound.count()) +
                    " мс, замена прервана, записана ли она, неизвестно");
     if (stuck) {
@@ -462,9 +462,9 @@ void WindowLogic::ConnectRegistrar(std::function<void(bool connected)> next)
                 setStatus(Panel::StaticText2, found.connected() ? Colour::Green : Colour::Red,
                           status);
                 view.setPanelHint(Panel::StaticText2, tried);
-                journal.record(
-                    "ККМ: " + status + "; " + tried +
-                    (found.connected() ? "; заводской № " + quoted(found.serial) : std::string()));
+                journal.record("ККМ: " + status + "; " + tried +
+                               (found.connected() ? "; заводской № " + inQuotes(found.serial)
+                                                  : std::string()));
                 next(found.connected());
             });
         },
@@ -500,7 +500,7 @@ bool WindowLogic::ReadDatabasePath()
     }
     dbPath = databasePathFromAlias(*parameters);
     // The location alone: never the alias's other parameters.
-    journal.record("БД: псевдоним KoravelDB в " + aliasService + ": " + quoted(dbPath));
+    journal.record("БД: псевдоним KoravelDB в " + aliasService + ": " + inQuotes(dbPath));
     return true;
 }
 
