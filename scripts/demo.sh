@@ -6,7 +6,8 @@
 # With a display the window opens for you: press Заменить. Without one
 # (DISPLAY unset) the demo runs the main road itself on a private X display:
 # a screenshot after start-up, Заменить pressed, the message confirmed.
-# Either way it prints counter 12's binding before and after.
+# Either way it prints counter 12's binding before and after, and the lines
+# the run left in the journal (kept in demo/state, not the user's own).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -23,6 +24,9 @@ scripts/make-workstation.sh "$ws" build
 echo "Before: $(hostdb_binding "$ws")"
 
 . "$ws/environment"
+export XDG_STATE_HOME=$root/demo/state
+journal=$XDG_STATE_HOME/vendral/journal.log
+rm -f "$journal"
 status=0
 if [ -n "${DISPLAY:-}" ]; then
   "$ws/vendral" || status=$?
@@ -50,4 +54,8 @@ fi
 
 echo "After:  $(hostdb_binding "$ws")"
 echo "Vendral ended with status $status"
+if [ -f "$journal" ]; then
+  echo "The journal, $journal:"
+  sed 's/^/  /' "$journal"
+fi
 exit "$status"

@@ -5,7 +5,16 @@
 #   install-deps.sh              building and testing on Linux, and the demo
 #   install-deps.sh --windows    that, and the Windows program's tests under Wine
 #   install-deps.sh --packaging  only what scripts/package-windows.sh needs
+#   install-deps.sh --runtime    only what a counter workstation needs to run
+#                                vendral: no compiler, no Wine, no test tool
 set -euo pipefail
+
+# What vendral needs to run: Qt's widgets, its SVG pictures and the X11
+# platform plugin, the Firebird client, the engine for a database opened
+# embedded, and the window's designed font.
+runtime=(
+  libqt6widgets6 libqt6svg6 qt6-qpa-plugins libfbclient2 firebird3.0-server-core fonts-wine
+)
 
 linux=(
   build-essential cmake ninja-build pkg-config git clang-format
@@ -34,6 +43,7 @@ case "${1:-}" in
     wine wine64 wine32:i386 locales)
   ;;
 --packaging) packages=("${packaging[@]}") ;;
+--runtime) packages=("${runtime[@]}") ;;
 *) packages=("${linux[@]}") ;;
 esac
 

@@ -38,6 +38,9 @@ public:
     // What the window shows now.
     std::string currentCaption = "Vendral";
     std::map<Panel, PanelState> panels;
+    // The panels' hints as last set; not logged, as they change nothing
+    // the user sees until the pointer rests on a panel.
+    std::map<Panel, std::string> hints;
     std::map<Edit, std::string> edits;
     std::vector<std::string> ports{"Com1"};
     int selectedPort = 0;
@@ -123,6 +126,7 @@ public:
         panels[p].text = text;
         log.push_back(std::string(name(p)) + " '" + text + "'");
     }
+    void setPanelHint(Panel p, const std::string& hint) override { hints[p] = hint; }
     void setEditText(Edit e, const std::string& text) override
     {
         edits[e] = text;

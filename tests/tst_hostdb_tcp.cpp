@@ -187,7 +187,9 @@ void TestHostDatabaseTcp::tripsToTheServer_data()
     QTest::newRow("lookup") << "lookup" << 10;
     QTest::newRow("lookup in halves") << "halves" << 10;
     QTest::newRow("replacement, new registrar") << "replace new" << 16;
-    QTest::newRow("replacement, known registrar") << "replace known" << 14;
+    // A known registrar: also the counters it is taken from, for the journal
+    // (one query, two trips).
+    QTest::newRow("replacement, known registrar") << "replace known" << 16;
 }
 
 void TestHostDatabaseTcp::tripsToTheServer()
@@ -247,11 +249,23 @@ void TestHostDatabaseTcp::wrongPassword()
     ws.write(QStringLiteral("aliases.ini"),
              QByteArray("[KoravelDB]\nSERVER NAME=") + db.location().c_str() + "\n");
     ws.workstation.settings.dbPassword = wrong;
+    ws.workstation.journalFolder = ws.path(QStringLiteral("journal")).toStdString();
     LogicUnderTest run(ws.workstation);
     QVERIFY(run.start());
     QCOMPARE(run.view.panels[MainView::Panel::StaticText1].text, std::string("Нет подключения"));
     QCOMPARE(run.view.editText(MainView::Edit::Edit3), db.location());
     QVERIFY(!run.view.replaceEnabled);
+    // The reason in the panel's hint and in the journal, and no password.
+    const QString reason = QStringLiteral(
+        "Сервер БД не принял пользователя или пароль (DbUser, DbPassword): Your user name and "
+        "password are not defined. Ask your database administrator to set up a Firebird login");
+    QCOMPARE(QString::fromStdString(run.view.hints[MainView::Panel::StaticText1]), reason);
+    QFile journal(ws.path(QStringLiteral("journal/journal.log")));
+    QVERIFY(journal.open(QIODevice::ReadOnly));
+    const QByteArray journalText = journal.readAll();
+    QVERIFY(QString::fromUtf8(journalText).contains("окно 12 | БД: Нет подключения: " + reason));
+    QVERIFY(!journalText.contains(QByteArray::fromStdString(wrong)));
+    QVERIFY(!journalText.contains(QByteArray::fromStdString(password)));
 
     // The server's message, without its final full stop, and no password.
     HostDatabase database({"SYSDBA", wrong});
@@ -355,6 +369,7 @@ void TestHostDatabaseTcp::silentServerFailsWithinTheConnectBound()
     QVERIFY(!database.ReadWindowBinding(location, data));
     QVERIFY2(elapsed.elapsed() < kTestBound.count() * 1000 + kMarginMs,
              qPrintable(QString::number(elapsed.elapsed())));
+    QVERIFY(database.lastFailure().kind == BindingStore::FailureKind::Unreachable);
 
     elapsed.restart();
     const HostDatabase::Outcome outcome = database.ReplaceRegistrar(location, data);

@@ -3,6 +3,7 @@
 
 #include "TestSupport.h"
 
+#include "app/BoxText.h"
 #include "app/Texts.h"
 #include "ui/Artwork.h"
 #include "ui/Layout.h"
@@ -149,6 +150,10 @@ private slots:
     void errorFullStop();
     void boxes_data();
     void boxes();
+    void boxTextBreaksAtBlanks_data();
+    void boxTextBreaksAtBlanks();
+    void longBoxKeepsPathsAndCommandsWhole();
+    void panelHints();
 
     void panelColourOnScreen();
 };
@@ -450,6 +455,14 @@ void TestMainWindow::errorFullStop_data()
                             << "a-";
     QTest::newRow("blank") << "end "
                            << "end ";
+    // A command on a line of its own is copied as it stands.
+    QTest::newRow("command after a colon")
+        << "Закройте к нему доступ командой:\nchmod o-rwx /opt/koravel/vendral.ini"
+        << "Закройте к нему доступ командой:\nchmod o-rwx /opt/koravel/vendral.ini";
+    // The server's messages, one a line: the full stop as ever.
+    QTest::newRow("database message of several lines")
+        << "Dynamic SQL Error\n-Table unknown\n-WINDOW"
+        << "Dynamic SQL Error\n-Table unknown\n-WINDOW.";
 }
 
 void TestMainWindow::errorFullStop()
@@ -536,6 +549,103 @@ void TestMainWindow::boxes()
     QVERIFY(seen.centredOnScreen);
     QCOMPARE(answered, answer);
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestMainWindow::boxTextBreaksAtBlanks_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width"); // in characters
+    QTest::addColumn<QString>("laidOut");
+    QTest::newRow("fits") << "a short text" << 20 << "a short text";
+    QTest::newRow("breaks at a blank") << "one two three" << 8 << "one two\nthree";
+    QTest::newRow("a path stays whole") << "the store /etc/koravel/aliases.ini is missing" << 12
+                                        << "the store\n/etc/koravel/aliases.ini\nis missing";
+    QTest::newRow("own line breaks kept") << "one two\nthree four" << 9 << "one two\nthree\nfour";
+    // A command to copy stays whole, however wide.
+    QTest::newRow("a command after a colon")
+        << "Закройте доступ командой:\nchmod o-rwx /opt/koravel/vendral.ini" << 30
+        << "Закройте доступ командой:\nchmod o-rwx /opt/koravel/vendral.ini";
+    QTest::newRow("empty") << "" << 5 << "";
+}
+
+// Lines broken at blanks only, each as wide as the width allows; a word
+// wider than that whole on a line of its own.
+void TestMainWindow::boxTextBreaksAtBlanks()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    QFETCH(QString, laidOut);
+    const auto characters = [](std::string_view line) {
+        return int(QString::fromUtf8(line.data(), qsizetype(line.size())).size());
+    };
+    QCOMPARE(QString::fromStdString(wrapAtBlanks(text.toStdString(), width, characters)), laidOut);
+}
+
+// A real box with a long text: broken at blanks into lines that the box
+// shows as they are (never at a path's separators), the command alone on
+// the last line, nothing after it, and the text selectable for copying.
+void TestMainWindow::longBoxKeepsPathsAndCommandsWhole()
+{
+    const QString file =
+        QStringLiteral("/opt/koravel/рабочее-место-кассы-номер-двенадцать/настройки/vendral.ini");
+    const QString command = "chmod o-rwx " + file;
+    const QString text = QString::fromStdString(
+        Texts::settingsOpenToOthers(file.toStdString(), command.toStdString()));
+
+    QString shownText;
+    bool wraps = true;
+    bool selectable = false;
+    int labelWidth = 0;
+    QFont labelFont;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (!label)
+            return;
+        shownText = label->text();
+        wraps = label->wordWrap();
+        selectable = label->textInteractionFlags() & Qt::TextSelectableByMouse;
+        labelWidth = label->contentsRect().width();
+        labelFont = label->font();
+        box->accept();
+    });
+    poll.start(20);
+    MessageBoxes::ShowError(text);
+    poll.stop();
+
+    QVERIFY(!shownText.isEmpty());
+    QVERIFY(!wraps);
+    QVERIFY(selectable);
+    const QStringList lines = shownText.split('\n');
+    QVERIFY2(lines.size() > 2, qPrintable(shownText));
+    QCOMPARE(lines.last(), command); // whole, alone, nothing after it
+    for (const QString& line : lines)
+        QVERIFY2(QFontMetrics(labelFont).horizontalAdvance(line) <= labelWidth, qPrintable(line));
+    // Only blanks became line breaks.
+    QCOMPARE(QString(shownText).replace('\n', ' '), QString(text).replace('\n', ' '));
+}
+
+// The panels' hints: the reason behind a red panel, as Edit4's hint comes.
+void TestMainWindow::panelHints()
+{
+    TForm1 form;
+    const Layout::Hint& timing = Layout::hint("Edit4");
+    for (const auto& [panel, name] : {std::pair{MainView::Panel::StaticText1, "StaticText1"},
+                                      std::pair{MainView::Panel::StaticText2, "StaticText2"},
+                                      std::pair{MainView::Panel::StaticText3, "StaticText3"}}) {
+        auto* label = form.findChild<QLabel*>(QString::fromLatin1(name));
+        QVERIFY(label->toolTip().isEmpty());
+        form.setPanelHint(panel, "Сервер БД не отвечает: connection\nrejected");
+        QCOMPARE(label->toolTip(), QStringLiteral("Сервер БД не отвечает: connection\nrejected"));
+        QCOMPARE(label->toolTipDuration(), timing.durationMs);
+        QCOMPARE(label->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, label),
+                 timing.delayMs);
+        form.setPanelHint(panel, "");
+        QVERIFY(label->toolTip().isEmpty());
+    }
 }
 
 // What the panel shows: its design text in green, then a failure in red, never

@@ -11,6 +11,7 @@
 #include "app/Texts.h"
 #include "workstation/HostProgramGuard.h"
 
+#include <QDirIterator>
 #include <QTest>
 
 #include <condition_variable>
@@ -28,6 +29,11 @@ using Panel = MainView::Panel;
 
 namespace {
 
+// The journal every start writes (a test's own folder when it reads it):
+// all of them under one folder, read at the end for the passwords.
+QString journalRoot;
+const std::string kKkmPassword = "7391";
+
 // A counter workstation as the technician finds it: counter 12 bound to the
 // registrar OLD-1 in an embedded database that the alias points at, and a
 // new registrar 00107777 answering on the second of two ports.
@@ -39,6 +45,8 @@ public:
         ws.write(QStringLiteral("koravel.ini"), "[Setup]\r\nWindowId=12\r\n");
         pointAliasAt(dbPath);
         ws.workstation.settings.dbPassword = "masterkey";
+        ws.workstation.settings.kkmPassword = kKkmPassword;
+        ws.workstation.journalFolder = (journalRoot + "/journal").toStdString();
         ws.workstation.settings.serialPorts = std::vector<std::string>{"ttyS0", "ttyS1"};
         QFile::copy(QStringLiteral(SIMULATOR_LIBRARY), ws.path(QStringLiteral("libazimuth.so")));
         ws.write(QStringLiteral("azimuth-sim.ini"), "[Registrar]\nPort=ttyS1\nSerial=00107777\n");
@@ -89,6 +97,29 @@ public:
     RecordingView& view() { return run->view; }
     WindowLogic& logic() { return run->logic; }
     void click(void (WindowLogic::*handler)()) { run->click(handler); }
+
+    // The journal in a folder of its own, named `name`, under the root.
+    void journalApart(const QString& name)
+    {
+        ws.workstation.journalFolder = (journalRoot + "/" + name).toStdString();
+    }
+    // Its events (each line without the time, the source and the counter),
+    // and whether every line after the first named counter `counter`.
+    QStringList journalEvents(const QString& counter = QStringLiteral("12")) const
+    {
+        QFile file(QString::fromStdString(ws.workstation.journalFolder) + "/journal.log");
+        if (!file.open(QIODevice::ReadOnly))
+            return {QStringLiteral("(no journal)")};
+        QStringList events;
+        const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        for (int i = 0; i < lines.size(); ++i) {
+            const QStringList fields = lines[i].split(QStringLiteral(" | "));
+            if (fields.size() < 5 || (i > 0 && fields[3] != "окно " + counter))
+                return {"(not a line of counter " + counter + ") " + lines[i]};
+            events << fields.mid(4).join(QStringLiteral(" | "));
+        }
+        return events;
+    }
 
     // Types into ККМ №, as the user does.
     void type(const std::string& serial) { view().edits[Edit::Edit2] = serial; }
@@ -173,7 +204,9 @@ public:
         server->changed.wait(lock, [this] {
             return server->released || (server->cancelled && !server->ignoresCancel);
         });
-        return {false, "connection lost"};
+        Outcome lost;
+        lost.error = "connection lost";
+        return lost;
     }
     void cancel() override
     {
@@ -364,6 +397,11 @@ private slots:
     void closeWhileTheLookupBegins();
     void outcomeShownBeforeTheDetach();
     void replacementBehindAStalledDetach();
+    void journalOfAStartAndAReplacement_data();
+    void journalOfAStartAndAReplacement();
+    void reasonOfAFailedLookup_data();
+    void reasonOfAFailedLookup();
+    void cleanupTestCase();
 
 private:
     static void startupColumns();
@@ -377,6 +415,7 @@ void TestWindowLogic::initTestCase()
 {
     QVERIFY(dir.isValid());
     usePrivateFirebirdDirectories(dir);
+    journalRoot = dir.filePath(QStringLiteral("journals"));
     if (findProcess("KORAVEL.EXE") != ProcessSearch::NotFound)
         QSKIP("a process named like the host program runs on this machine");
 }
@@ -483,6 +522,7 @@ void TestWindowLogic::startup_data()
                s.ws.write(QStringLiteral("vendral.ini"), "[Settings]\nSerialPorts=\n");
                QVERIFY(::chmod(s.ws.path(QStringLiteral("vendral.ini")).toLocal8Bit(), 0644) == 0);
                Workstation loaded = LoadWorkstation(s.ws.workstation.exePath);
+               loaded.journalFolder = s.ws.workstation.journalFolder;
                loaded.settings.serialPorts = std::vector<std::string>{};
                loaded.settings.aliasFile =
                    s.ws.path(QStringLiteral("aliases-default.ini")).toStdString();
@@ -969,6 +1009,143 @@ void TestWindowLogic::replacementBehindAStalledDetach()
     QCOMPARE(toQt(station.logSince(from)),
              (QStringList{kDatabaseStep, "message: ККМ успешно заменен!", "close", kIdle}));
     QCOMPARE(db.snapshot().first(), QStringLiteral("window 12 12 2 0"));
+// What a start and a replacement leave in the journal: the counter, the
+// ports with the driver's answers, the alias and the location, what the
+// lookup found, the registrar before and after, whether it was new, known or
+// taken from another counter, and the outcome.
+void TestWindowLogic::journalOfAStartAndAReplacement_data()
+{
+    QTest::addColumn<StationSetup>("setup");
+    QTest::addColumn<QStringList>("replacement"); // the journal's lines from the lookup on
+
+    QTest::newRow("a new registrar")
+        << StationSetup([](Station&) {})
+        << QStringList{"БД: Подключено: окно 12, к нему привязана ККМ «OLD-1»; ККМ «00107777» в "
+                       "БД новая",
+                       "замена: было «OLD-1» (REGISTRATOR 1), стало «00107777» (REGISTRATOR 2), "
+                       "ККМ новая; записано",
+                       "конец работы: после замены"};
+    QTest::newRow("a registrar taken from another counter")
+        << StationSetup([](Station& s) {
+               s.database().run("insert into REGISTRATOR values (5, 'moved', '00107777')");
+               s.database().run("insert into window values (7, '7', 5, 0)");
+           })
+        << QStringList{"БД: Подключено: окно 12, к нему привязана ККМ «OLD-1»; ККМ «00107777» "
+                       "есть в БД (REGISTRATOR 5)",
+                       "замена: было «OLD-1» (REGISTRATOR 1), стало «00107777» (REGISTRATOR 5), "
+                       "ККМ уже была в БД, снята с окна 7; записано",
+                       "конец работы: после замены"};
+    QTest::newRow("a failed replacement")
+        << StationSetup([](Station& s) {
+               s.database().run("create exception WINDOW_LOCKED 'window locked'");
+               s.database().run("create trigger WINDOW_LOCKED for window before update as "
+                                "begin exception WINDOW_LOCKED; end");
+           })
+        << QStringList{"БД: Подключено: окно 12, к нему привязана ККМ «OLD-1»; ККМ «00107777» в "
+                       "БД новая",
+                       "замена: было «OLD-1», стало «00107777»; не записано, в БД ничего не "
+                       "изменено: {error}",
+                       "ошибка: {error}", "конец работы: окно закрыто"};
+}
+
+void TestWindowLogic::journalOfAStartAndAReplacement()
+{
+    QFETCH(StationSetup, setup);
+    QFETCH(QStringList, replacement);
+
+    Station station(newDatabasePath());
+    station.journalApart(QString::fromUtf8(QTest::currentDataTag()));
+    station.database();
+    setup(station);
+    station.start();
+    station.click(&WindowLogic::BitBtn1Click);
+    const auto boxes = station.view().boxes();
+    if (!station.view().closed)
+        station.click(&WindowLogic::BitBtn2Click);
+    // The box's message, as the journal keeps it on one line.
+    const QString error = QString::fromStdString(boxes.back())
+                              .mid(7) // after "error: "
+                              .replace('\n', QStringLiteral(" / "));
+
+    const QString ws = QString::fromStdString(station.ws.workstation.exeDir);
+    QStringList expected = {"запуск: " + ws + "vendral", "№ окна прочитан из " + ws + "koravel.ini",
+                            QStringLiteral("ККМ: Подключено; Опрошены порты: ttyS0 (1), ttyS1 "
+                                           "(0); заводской № «00107777»"),
+                            "БД: псевдоним KoravelDB в " + ws + "aliases.ini: «" +
+                                QString::fromStdString(station.dbPath) + "»"};
+    for (const QString& line : replacement)
+        expected << QString(line).replace(QStringLiteral("{error}"), error);
+    station.run.reset();
+    QCOMPARE(station.journalEvents(), expected);
+}
+
+// A failed lookup: the database panel's text stays the Part's, its hint and
+// the journal give the reason and the database's message in the same words;
+// the registrar panel's hint lists the ports tried.
+void TestWindowLogic::reasonOfAFailedLookup_data()
+{
+    QTest::addColumn<StationSetup>("setup");
+    QTest::addColumn<QString>("reason");  // the hint begins with it
+    QTest::addColumn<QString>("message"); // and the database's message holds this
+
+    QTest::newRow("no database file") << StationSetup([](Station& s) { s.withoutDatabase = true; })
+                                      << "Файл БД не удалось открыть: "
+                                      << "No such file or directory";
+    QTest::newRow("a database without the host tables")
+        << StationSetup([](Station& s) { s.database().run("drop table window"); })
+        << "В БД нет таблиц Koravel: "
+        << "WINDOW";
+    QTest::newRow("no counter number")
+        << StationSetup([](Station& s) { QFile::remove(s.ws.path(QStringLiteral("koravel.ini"))); })
+        << "Нет № окна: привязка окна не прочитана: "
+        << "conversion error";
+}
+
+void TestWindowLogic::reasonOfAFailedLookup()
+{
+    QFETCH(StationSetup, setup);
+    QFETCH(QString, reason);
+    QFETCH(QString, message);
+
+    Station station(newDatabasePath());
+    station.journalApart(QString::fromUtf8(QTest::currentDataTag()));
+    setup(station);
+    if (!station.withoutDatabase)
+        station.database();
+    station.start();
+    QCOMPARE(station.view().panels[Panel::StaticText1].text, std::string("Нет подключения"));
+    const QString hint = QString::fromStdString(station.view().hints[Panel::StaticText1]);
+    QVERIFY2(hint.startsWith(reason) && hint.contains(message), qPrintable(hint));
+    QCOMPARE(QString::fromStdString(station.view().hints[Panel::StaticText2]),
+             QStringLiteral("Опрошены порты: ttyS0 (1), ttyS1 (0)"));
+    const QString counter = QFile::exists(station.ws.path(QStringLiteral("koravel.ini")))
+                                ? QStringLiteral("12")
+                                : QString("?");
+    const QString line =
+        "БД: Нет подключения: " + QString(hint).replace('\n', QStringLiteral(" / "));
+    QVERIFY2(station.journalEvents(counter).contains(line),
+             qPrintable(station.journalEvents(counter).join('\n')));
+}
+
+// Every start and replacement of this program wrote the journal, and none
+// of them put a password in it.
+void TestWindowLogic::cleanupTestCase()
+{
+    QStringList journals;
+    QDirIterator files(journalRoot, {QStringLiteral("journal.log*")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext())
+        journals << files.next();
+    if (journals.isEmpty())
+        return; // skipped at its start: nothing ran
+    for (const QString& path : journals) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray journal = file.readAll();
+        QVERIFY2(!journal.isEmpty(), qPrintable(path));
+        QVERIFY2(!journal.contains("masterkey"), qPrintable(path));
+        QVERIFY2(!journal.contains(QByteArray::fromStdString(kKkmPassword)), qPrintable(path));
+    }
 }
 
 QTEST_MAIN(TestWindowLogic)

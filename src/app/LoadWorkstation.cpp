@@ -1,6 +1,7 @@
 #include "LoadWorkstation.h"
 
 #include "app/Texts.h"
+#include "workstation/JournalFile.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -19,5 +20,6 @@ Workstation LoadWorkstation(const std::string& exePath)
     SettingsLoad settings = LoadSettings(workstation.exeDir + "vendral.ini");
     workstation.settings = std::move(settings.settings);
     workstation.settingsProblem = std::move(settings.problem);
+    workstation.journalFolder = journalFolder();
     return workstation;
 }

@@ -43,6 +43,10 @@ public:
     virtual void setPanelColour(Panel panel, Colour colour) = 0;
     virtual void setPanelText(Panel panel, const std::string& text) = 0;
 
+    // A panel's hover hint, the reason behind its text (as Edit4 has one);
+    // empty for none.
+    virtual void setPanelHint(Panel panel, const std::string& hint) = 0;
+
     virtual void setEditText(Edit edit, const std::string& text) = 0;
     virtual std::string editText(Edit edit) const = 0;
 

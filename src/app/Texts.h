@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MainView.h"
+#include "hostdb/BindingStore.h"
 #include "hostdb/ClientLibrary.h"
 #include "hostdb/HostDbError.h"
 #include "registrar/Detection.h"
@@ -53,6 +54,55 @@ inline std::string registrarStatus(DetectionOutcome outcome, int code = 0)
         return "Не удалось получить № ККМ! (GetFldStr)";
     }
     return "Не удалось подключится к ККМ!";
+}
+
+// The registrar panel's hint after a detection: the ports tried, each with
+// the driver's answer (0: the registrar answered there).
+inline std::string portsTried(const std::vector<std::string>& ports,
+                              const std::vector<int>& answers)
+{
+    if (answers.empty())
+        return ports.empty() ? "Порты не опрошены: список портов пуст" : "Порты не опрошены";
+    std::string text = "Опрошены порты:";
+    for (std::size_t i = 0; i < answers.size() && i < ports.size(); ++i)
+        text += (i == 0 ? " " : ", ") + ports[i] + " (" + std::to_string(answers[i]) + ")";
+    return text;
+}
+
+// The database panel's hint after a failed lookup: why, in a short sentence,
+// and the database's own message after it. `counterNumber` is whether the
+// counter number was read (without it no lookup can succeed).
+inline std::string lookupFailure(BindingStore::FailureKind kind, const std::string& message,
+                                 bool counterNumber)
+{
+    using Kind = BindingStore::FailureKind;
+    std::string reason;
+    switch (kind) {
+    case Kind::Login:
+        reason = "Сервер БД не принял пользователя или пароль (DbUser, DbPassword)";
+        break;
+    case Kind::Unreachable:
+        reason = "Сервер БД не отвечает или недоступен";
+        break;
+    case Kind::NoDatabaseFile:
+        reason = "Файл БД не удалось открыть";
+        break;
+    case Kind::NoHostTables:
+        reason = "В БД нет таблиц Koravel";
+        break;
+    case Kind::None:
+    case Kind::Other:
+        reason = counterNumber ? "Не удалось прочитать привязку окна из БД"
+                               : "Нет № окна: привязка окна не прочитана";
+        break;
+    }
+    return message.empty() ? reason : reason + ": " + message;
+}
+
+// The database panel's hint after a failed replacement.
+inline std::string replacementFailure(const std::string& message)
+{
+    return "Замена не записана: " + message;
 }
 
 // While a slow step runs: which port the detection tries, of how many, and
@@ -133,9 +183,20 @@ inline std::string threadNotStarted(const std::string& reason)
 // The error box's text for an error's message: a full stop is appended to a
 // non-empty message whose last character's code is greater than that of the
 // full stop, so none comes after ".", "!", ",", ")" or a blank. In UTF-8 the
-// last byte of a character beyond ASCII is always greater than '.'.
+// last byte of a character beyond ASCII is always greater than '.'. A
+// message that ends with a command on a line of its own (the line before it
+// ends with a colon) gets none either: a command is copied from the box as it
+// stands, and nothing may come after it.
 inline std::string errorBoxText(std::string message)
 {
+    const std::size_t lastBreak = message.rfind('\n');
+    if (lastBreak != std::string::npos) {
+        std::size_t end = lastBreak;
+        while (end > 0 && (message[end - 1] == ' ' || message[end - 1] == '\r'))
+            --end;
+        if (end > 0 && message[end - 1] == ':')
+            return message;
+    }
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
         message += '.';
     return message;

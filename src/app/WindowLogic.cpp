@@ -27,6 +27,29 @@ std::string text(std::string_view t)
     return std::string(t);
 }
 
+std::string inQuotes(const std::string& t)
+{
+    return "«" + t + "»";
+}
+
+// The journal's words for what a lookup found.
+std::string lookupFacts(const alldata& data)
+{
+    std::string facts = "БД: Подключено: окно " + data.windowId;
+    if (!data.windowKnown)
+        facts += " в БД не найдено";
+    else if (data.boundSerial.empty())
+        facts += ", к нему не привязана ККМ";
+    else
+        facts += ", к нему привязана ККМ " + inQuotes(data.boundSerial);
+    if (data.kkmSerial.empty())
+        return facts + "; заводской № ККМ не определён";
+    facts += "; ККМ " + inQuotes(data.kkmSerial);
+    return facts + (data.serialKnown
+                        ? " есть в БД (REGISTRATOR " + std::to_string(data.registratorId) + ")"
+                        : " в БД новая");
+}
+
 } // namespace
 
 WindowLogic::WindowLogic(MainView& v, Workstation ws, const BindingStoreFactory& factory)
@@ -36,15 +59,41 @@ WindowLogic::WindowLogic(MainView& v, Workstation ws, const BindingStoreFactory&
 WindowLogic::WindowLogic(MainView& v, Workstation ws, const BindingStoreFactory& factory,
                          Options opts)
     : view(v), workstation(std::move(ws)), makeStore(factory), options(std::move(opts)),
+      journal(workstation.journalFolder, ReadFileVersion(workstation.exePath).value_or("")),
       step(
           v, [this] { showControls(); }, options.startThread)
 {
+    journal.record("запуск: " + workstation.exePath);
     if (!workstation.settingsProblem.empty())
-        view.showError(workstation.settingsProblem);
-    database = makeStore(workstation.settings);
+        showError(workstation.settingsProblem);
+    try {
+        database = makeStore(workstation.settings);
+    } catch (...) {
+        // The entry shows it in the error box, and the program ends.
+        journal.record("ошибка: " + errorMessage(std::current_exception()));
+        recordEnd("без клиента БД");
+        throw;
+    }
 }
 
-WindowLogic::~WindowLogic() = default;
+WindowLogic::~WindowLogic()
+{
+    recordEnd("завершение");
+}
+
+void WindowLogic::showError(const std::string& message)
+{
+    journal.record("ошибка: " + message);
+    view.showError(message);
+}
+
+void WindowLogic::recordEnd(const std::string& how)
+{
+    if (endRecorded)
+        return;
+    endRecorded = true;
+    journal.record("конец работы: " + how);
+}
 
 void WindowLogic::setStatus(Panel panel, Colour colour, const std::string& status)
 {
@@ -93,12 +142,21 @@ bool WindowLogic::FormCreate()
         ShowVersionInCaption();
         OfferDesktopShortcut();
         if (IsProcessRunning("KORAVEL.EXE")) {
+            journal.record("программа Koravel запущена: ККМ и БД не тронуты");
             view.showMessage(text(Texts::kHostProgramRunning));
+            recordEnd("Koravel запущена");
             return false;
         }
 
         data = std::make_unique<alldata>();
-        if (!ReadWindowNumber()) {
+        const bool numberRead = ReadWindowNumber();
+        journal.setCounter(data->windowId);
+        const std::string hostIni = workstation.exeDir + "koravel.ini";
+        if (numberRead) {
+            journal.record("№ окна прочитан из " + hostIni);
+        } else {
+            journal.record("№ окна не получен из " + hostIni + ": WindowId " +
+                           inQuotes(data->windowId));
             disableReplace();
             setStatus(Panel::StaticText3, Colour::Red, text(Texts::kNoWindowNumber));
         }
@@ -141,7 +199,7 @@ void WindowLogic::guardedStartup(const std::function<void()>& startupStep)
 
 void WindowLogic::failedStartup(const std::string& message)
 {
-    view.showError(message);
+    showError(message);
     // Without the database's location there is nothing Replace could bind to.
     if (dbPath.empty())
         disableReplace();
@@ -154,7 +212,7 @@ void WindowLogic::guarded(const std::function<void()>& handlerStep)
     try {
         handlerStep();
     } catch (...) {
-        view.showError(errorMessage(std::current_exception()));
+        showError(errorMessage(std::current_exception()));
     }
     showControls();
 }
@@ -196,18 +254,24 @@ void WindowLogic::BitBtn2Click()
 
 WindowLogic::CloseAnswer WindowLogic::requestClose()
 {
-    if (startingUp)
+    if (startingUp) {
+        recordEnd("окно закрыто до конца запуска");
         return CloseAnswer::EndAtOnce;
-    if (step.running() != BackgroundStep::Kind::Replacement)
+    }
+    if (step.running() != BackgroundStep::Kind::Replacement) {
+        recordEnd("окно закрыто");
         return CloseAnswer::Close;
+    }
     closeRequested = true;
     return CloseAnswer::Wait;
 }
 
 WindowLogic::CloseAnswer WindowLogic::requestStop()
 {
-    if (step.running() != BackgroundStep::Kind::Replacement)
+    if (step.running() != BackgroundStep::Kind::Replacement) {
+        recordEnd("сигнал остановки");
         return CloseAnswer::EndAtOnce;
+    }
     stopRequested = closeRequested = true;
     return CloseAnswer::Wait;
 }
@@ -241,51 +305,89 @@ void WindowLogic::replace()
                 });
         },
         [this](const std::string& message) {
-            showReplacement({false, message});
+            BindingStore::Outcome failed;
+            failed.error = message;
+            showReplacement(failed);
         },
         bound);
 }
 
 void WindowLogic::showReplacement(const BindingStore::Outcome& outcome)
 {
+    // The counter, the registrar before and after, whether it was new, known
+    // or taken from another counter, and the outcome.
+    std::string line = "замена: было " + inQuotes(data->boundSerial);
+    if (outcome.ok && outcome.boundBefore != 0)
+        line += " (REGISTRATOR " + std::to_string(outcome.boundBefore) + ")";
+    line += ", стало " + inQuotes(data->kkmSerial);
+    if (outcome.ok) {
+        line += " (REGISTRATOR " + std::to_string(data->registratorId) + "), ККМ ";
+        if (!data->serialKnown) {
+            line += "новая";
+        } else if (outcome.takenFrom.empty()) {
+            line += "уже была в БД";
+        } else {
+            line += "уже была в БД, снята с окна";
+            for (std::size_t i = 0; i < outcome.takenFrom.size(); ++i)
+                line += (i == 0 ? " " : ", ") + outcome.takenFrom[i];
+        }
+        line += "; записано";
+    } else {
+        line += "; не записано, в БД ничего не изменено: " + outcome.error;
+    }
+    journal.record(line);
+
     if (stopRequested) {
+        recordEnd("сигнал остановки");
         view.close();
         return;
     }
     if (outcome.ok) {
         view.showMessage(text(Texts::kReplaced));
+        recordEnd("после замены");
         view.close();
         return;
     }
     view.setPanelColour(Panel::StaticText1, Colour::Red);
-    view.showError(outcome.error);
+    view.setPanelHint(Panel::StaticText1, Texts::replacementFailure(outcome.error));
+    showError(outcome.error);
     view.setPanelText(Panel::StaticText1, text(Texts::kReplaceFailed));
     // The user asked to close while it ran: now that the outcome is shown.
-    if (closeRequested)
+    if (closeRequested) {
+        recordEnd("окно закрыто после исхода замены");
         view.close();
+    }
 }
 
 void WindowLogic::replacementTimedOut(bool stuck)
 {
     // A store whose call never returned is still held by that call: later
+    // A store whose call never returned is still held by that call: later
     // steps get a store of their own. That call may still write: no second
     // replacement starts beside it, for the rest of the run.
+    journal.record("замена: было " + inQuotes(data->boundSerial) + ", стало " +
+                   inQuotes(data->kkmSerial) + "; исход неизвестен: сервер БД не ответил за " +
+                   std::to_string(options.replacementBound.count()) +
+                   " мс, замена прервана, записана ли она, неизвестно");
     if (stuck) {
         disableReplace();
         try {
             database = makeStore(workstation.settings);
         } catch (...) {
-            view.showError(errorMessage(std::current_exception()));
+            showError(errorMessage(std::current_exception()));
         }
     }
     if (stopRequested) {
+        recordEnd("сигнал остановки");
         view.close();
         return;
     }
     view.setPanelColour(Panel::StaticText1, Colour::Red);
-    view.showError(text(Texts::kReplacementOutcomeUnknown));
+    view.setPanelHint(Panel::StaticText1, text(Texts::kReplacementOutcomeUnknown));
+    showError(text(Texts::kReplacementOutcomeUnknown));
     view.setPanelText(Panel::StaticText1, text(Texts::kReplaceFailed));
     if (closeRequested) {
+        recordEnd("окно закрыто после исхода замены");
         view.close();
         return;
     }
@@ -354,17 +456,23 @@ void WindowLogic::ConnectRegistrar(std::function<void(bool connected)> next)
         [this, ports = ports, exeDir = workstation.exeDir,
          password = workstation.settings.kkmPassword, trying, next] {
             Detection found = DetectRegistrar(ports, exeDir, password, trying);
-            return std::function<void()>([this, found = std::move(found), next] {
+            return std::function<void()>([this, found = std::move(found), ports, next] {
                 if (found.portIndex >= 0)
                     view.selectPort(found.portIndex);
                 data->kkmSerial = found.serial;
+                const std::string status = Texts::registrarStatus(found.outcome, found.code);
+                const std::string tried = Texts::portsTried(ports, found.answers);
                 setStatus(Panel::StaticText2, found.connected() ? Colour::Green : Colour::Red,
-                          Texts::registrarStatus(found.outcome, found.code));
+                          status);
+                view.setPanelHint(Panel::StaticText2, tried);
+                journal.record("ККМ: " + status + "; " + tried +
+                               (found.connected() ? "; заводской № " + inQuotes(found.serial)
+                                                  : std::string()));
                 next(found.connected());
             });
         },
         [this, next](const std::string& message) {
-            view.showError(message);
+            showError(message);
             next(false);
         });
 }
@@ -386,11 +494,16 @@ bool WindowLogic::ReadDatabasePath()
         parameters = workstationAliasParameters(
             {workstation.settings.aliasFile, workstation.settings.aliasFileNamed}, "KoravelDB");
     }
+    aliasService = workstationAliasService(
+        {workstation.settings.aliasFile, workstation.settings.aliasFileNamed});
     if (!parameters) {
+        journal.record("БД: псевдоним KoravelDB не найден в " + aliasService);
         view.showMessage(text(Texts::kAliasMissingMessage));
         return false;
     }
     dbPath = databasePathFromAlias(*parameters);
+    // The location alone: never the alias's other parameters.
+    journal.record("БД: псевдоним KoravelDB в " + aliasService + ": " + inQuotes(dbPath));
     return true;
 }
 
@@ -398,13 +511,18 @@ void WindowLogic::showDatabaseStatus()
 {
     if (!ReadDatabasePath()) {
         disableReplace();
+        view.setPanelHint(Panel::StaticText1, "Псевдоним KoravelDB не найден в " + aliasService);
         setStatus(Panel::StaticText1, Colour::Red, text(Texts::kAliasMissing));
         view.setEditText(Edit::Edit3, dbPath);
         return;
     }
+    view.setPanelHint(Panel::StaticText1, std::string());
     setStatus(Panel::StaticText1, Colour::Green, text(Texts::kConnecting));
-    auto notConnected = [this] {
+    // The reason goes to the panel's hint and the journal in the same words.
+    auto notConnected = [this](const std::string& reason) {
         disableReplace();
+        journal.record("БД: " + text(Texts::kNotConnected) + ": " + reason);
+        view.setPanelHint(Panel::StaticText1, reason);
         setStatus(Panel::StaticText1, Colour::Red, text(Texts::kNotConnected));
         view.setEditText(Edit::Edit3, dbPath);
     };
@@ -412,21 +530,26 @@ void WindowLogic::showDatabaseStatus()
         BackgroundStep::Kind::Lookup,
         [this, store = database, path = dbPath, facts = *data, notConnected]() mutable {
             const bool ok = store->FinishWindowBinding(path, facts);
-            return std::function<void()>([this, ok, facts = std::move(facts), notConnected] {
-                *data = facts;
-                if (!ok) {
-                    notConnected();
-                    return;
-                }
-                setStatus(Panel::StaticText1, Colour::Green, text(Texts::kConnected));
-                view.setEditText(Edit::Edit1, data->windowId);
-                view.setEditText(Edit::Edit4, data->boundSerial);
-                view.setEditText(Edit::Edit3, dbPath);
-            });
+            const BindingStore::Failure failure =
+                ok ? BindingStore::Failure{} : store->lastFailure();
+            return std::function<void()>(
+                [this, ok, failure, facts = std::move(facts), notConnected] {
+                    *data = facts;
+                    if (!ok) {
+                        notConnected(Texts::lookupFailure(failure.kind, failure.message,
+                                                          isCounterNumber(data->windowId)));
+                        return;
+                    }
+                    journal.record(lookupFacts(*data));
+                    setStatus(Panel::StaticText1, Colour::Green, text(Texts::kConnected));
+                    view.setEditText(Edit::Edit1, data->windowId);
+                    view.setEditText(Edit::Edit4, data->boundSerial);
+                    view.setEditText(Edit::Edit3, dbPath);
+                });
         },
         [this, notConnected](const std::string& message) {
-            view.showError(message);
-            notConnected();
+            showError(message);
+            notConnected(message);
         },
         std::nullopt,
         // Once the outcome is on its way to the window.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/BackgroundStep.h"
+#include "app/Journal.h"
 #include "app/MainView.h"
 #include "app/Workstation.h"
 #include "hostdb/BindingStore.h"
@@ -133,6 +134,10 @@ private:
     // when the database's location is not known.
     void failedStartup(const std::string& message);
     void setStatus(MainView::Panel panel, MainView::Colour colour, const std::string& text);
+    // The error box, its message kept in the journal too.
+    void showError(const std::string& message);
+    // The journal's line for the program's end, once.
+    void recordEnd(const std::string& how);
     void disableReplace();
     // Tells the view what may be used now, when that changed.
     void showControls();
@@ -141,6 +146,9 @@ private:
     Workstation workstation;
     BindingStoreFactory makeStore;
     Options options;
+    Journal journal;
+    bool endRecorded = false;
+    std::string aliasService;               // where the alias was looked up, for the journal
     std::shared_ptr<BindingStore> database; // IBDatabase1, IBTransaction1, IBQuery1
     std::string dbPath;
     // The alias as prepareLookup() read it, for the start-up's own

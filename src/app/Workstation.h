@@ -13,4 +13,6 @@ struct Workstation
     Settings settings;
     // Set when vendral.ini exists but was not used: the error box's text.
     std::string settingsProblem;
+    // Where the journal is written (app/Journal.h); nowhere when empty.
+    std::string journalFolder;
 };

@@ -20,3 +20,7 @@ struct AliasStoreSetting
 // be started or read.
 std::optional<std::vector<std::string>> workstationAliasParameters(const AliasStoreSetting& setting,
                                                                    std::string_view alias);
+
+// Which service workstationAliasParameters asks, for the journal: the INI
+// store's path, or the engine and its library's path.
+std::string workstationAliasService(const AliasStoreSetting& setting);

@@ -8,3 +8,8 @@ std::optional<std::vector<std::string>> workstationAliasParameters(const AliasSt
 {
     return aliasParameters(setting.iniStore, alias);
 }
+
+std::string workstationAliasService(const AliasStoreSetting& setting)
+{
+    return setting.iniStore;
+}

@@ -22,3 +22,12 @@ std::optional<std::vector<std::string>> workstationAliasParameters(const AliasSt
         engineNotInstalled();
     return aliasParameters(setting.iniStore, alias);
 }
+
+std::string workstationAliasService(const AliasStoreSetting& setting)
+{
+    if (setting.named)
+        return setting.iniStore;
+    if (const auto library = installedBdeLibrary())
+        return "Borland Database Engine " + *library;
+    return setting.iniStore;
+}

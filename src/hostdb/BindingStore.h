@@ -2,7 +2,9 @@
 
 #include "hostdb/alldata.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // The host database as the window's logic uses it: the counter's binding read
 // into `alldata`, and the replacement. No database error leaves these calls:
@@ -14,6 +16,28 @@ public:
     {
         bool ok = false;
         std::string error; // the error's message when !ok
+        // For the journal, as the replacement's own transaction found them:
+        // the REGISTRATOR id the counter was bound to before (0: none), and
+        // the other counters a known registrar was taken from.
+        std::int32_t boundBefore = 0;
+        std::vector<std::string> takenFrom;
+    };
+
+    // Why the last lookup failed: what kind of failure, and the database's
+    // own message (never a password). None after a lookup that did not fail.
+    enum class FailureKind
+    {
+        None,
+        Login,          // the server refused the user name and password
+        Unreachable,    // the server did not answer, or refused the connection
+        NoDatabaseFile, // the database file cannot be opened
+        NoHostTables,   // the database lacks the host tables or their columns
+        Other,
+    };
+    struct Failure
+    {
+        FailureKind kind = FailureKind::None;
+        std::string message;
     };
 
     virtual ~BindingStore() = default;
@@ -42,6 +66,9 @@ public:
 
     // Binds data.kkmSerial's registrar to data.windowId, all or nothing.
     virtual Outcome ReplaceRegistrar(const std::string& dbPath, alldata& data) = 0;
+
+    // After ReadWindowBinding or FinishWindowBinding, on the same thread.
+    virtual Failure lastFailure() const { return {}; }
 
     // From any thread, while ReplaceRegistrar runs (the replacement's
     // watchdog): makes it fail as soon as it can, whatever it waits for (a

@@ -41,6 +41,25 @@ const std::string kLookupSql =
     "suspend; "
     "end";
 
+// What kind of failure a lookup's error is, by the error codes the server
+// and the client gave.
+BindingStore::Failure describeFailure(const DatabaseError& error)
+{
+    using Kind = BindingStore::FailureKind;
+    Kind kind = Kind::Other;
+    if (error.has(isc_login))
+        kind = Kind::Login;
+    else if (error.has(isc_network_error) || error.has(isc_net_connect_err) ||
+             error.has(isc_net_read_err) || error.has(isc_conn_lost) ||
+             error.has(isc_connect_reject) || error.has(isc_unavailable))
+        kind = Kind::Unreachable;
+    else if (error.has(isc_io_error) || error.has(isc_bad_db_format))
+        kind = Kind::NoDatabaseFile;
+    else if (error.has(isc_dsql_relation_err) || error.has(isc_dsql_field_err))
+        kind = Kind::NoHostTables;
+    return {kind, error.what()};
+}
+
 } // namespace
 
 HostDatabase::HostDatabase(Credentials c, const std::string& clientLibrary)
@@ -272,18 +291,19 @@ void HostDatabase::readRegistrarAtOnce(alldata& data)
         data.registratorId = IBQuery1.asInteger("ID");
 }
 
-void HostDatabase::readSerialFacts(alldata& data)
+std::int32_t HostDatabase::readSerialFacts(alldata& data)
 {
     if (readLookupAtOnce(data)) {
         readRegistrarAtOnce(data);
         data.windowKnown = IBQuery1.asInteger("WINDOWFOUND") != 0;
-        return;
+        return data.windowKnown ? IBQuery1.asInteger("REGISTRATORID") : 0;
     }
     readRegistrarBySerial(data);
 
     IBQuery1.sql = "select * from window where ID = ?";
     IBQuery1.open({data.windowId});
     data.windowKnown = !IBQuery1.eof();
+    return data.windowKnown ? IBQuery1.asInteger("REGISTRATORID") : 0;
 }
 
 void HostDatabase::beginLookup(const std::string& dbPath, const alldata& data)
@@ -298,12 +318,14 @@ bool HostDatabase::ReadWindowBinding(const std::string& dbPath, alldata& data)
     return bounded([&] {
         std::lock_guard<std::mutex> guard(busy);
         begun.reset();
+        failure = {};
         try {
             beginLookup(dbPath, data);
             readBinding(data);
             finish();
             return true;
-        } catch (const DatabaseError&) {
+        } catch (const DatabaseError& e) {
+            failure = describeFailure(e);
             abandon();
             return false;
         }
@@ -315,10 +337,12 @@ void HostDatabase::BeginWindowBinding(const std::string& dbPath, const alldata& 
     bounded([&] {
         std::lock_guard<std::mutex> guard(busy);
         begun = Begun{dbPath, data.windowId, false};
+        failure = {};
         try {
             beginLookup(dbPath, data);
             begun->ok = true;
-        } catch (const DatabaseError&) {
+        } catch (const DatabaseError& e) {
+            failure = describeFailure(e);
             abandon();
         }
     });
@@ -331,6 +355,8 @@ bool HostDatabase::FinishWindowBinding(const std::string& dbPath, alldata& data)
         const std::optional<Begun> first = std::exchange(begun, std::nullopt);
         const bool sameLookup =
             first && first->dbPath == dbPath && first->windowId == data.windowId;
+        if (!sameLookup || first->ok)
+            failure = {}; // else the first half's failure is the lookup's
         try {
             if (!sameLookup)
                 beginLookup(dbPath, data);
@@ -341,7 +367,8 @@ bool HostDatabase::FinishWindowBinding(const std::string& dbPath, alldata& data)
             IBTransaction1.commit();
             // The connection stays until DetachDatabase() or the next call.
             return true;
-        } catch (const DatabaseError&) {
+        } catch (const DatabaseError& e) {
+            failure = describeFailure(e);
             abandon();
             return false;
         }
@@ -371,9 +398,19 @@ HostDatabase::Outcome HostDatabase::ReplaceRegistrar(const std::string& dbPath, 
 
         // The decision rests on what the database holds now, in this very
         // transaction, not on what an earlier lookup saw.
-        readSerialFacts(data);
+        const std::int32_t boundBefore = readSerialFacts(data);
 
+        Outcome outcome;
+        outcome.ok = true;
+        outcome.boundBefore = boundBefore;
         if (data.serialKnown) {
+            // For the journal: the counters the registrar is taken from.
+            IBQuery1.sql =
+                "select ID from window where REGISTRATORID=" + std::to_string(data.registratorId);
+            const std::string ownId = std::to_string(std::stoll(data.windowId));
+            for (IBQuery1.open(); !IBQuery1.eof(); IBQuery1.next())
+                if (const std::string id = std::to_string(IBQuery1.asInteger("ID")); id != ownId)
+                    outcome.takenFrom.push_back(id);
             IBQuery1.sql = "update window set REGISTRATORID=null where REGISTRATORID=" +
                            std::to_string(data.registratorId);
             IBQuery1.execSql();
@@ -402,9 +439,11 @@ HostDatabase::Outcome HostDatabase::ReplaceRegistrar(const std::string& dbPath, 
         }
 
         finish();
-        return {true, {}};
+        return outcome;
     } catch (const DatabaseError& e) {
         abandon();
-        return {false, e.what()};
+        Outcome failed;
+        failed.error = e.what();
+        return failed;
     }
 }

@@ -70,6 +70,8 @@ public:
     // windowId that is not a counter number is such an error.
     Outcome ReplaceRegistrar(const std::string& dbPath, alldata& data) override;
 
+    Failure lastFailure() const override { return failure; }
+
     // From any thread: the replacement's connection is cut from this side
     // (its port closed), so that a call waiting on a server that stopped
     // answering fails at once; a replacement still connecting, or waiting
@@ -108,8 +110,9 @@ private:
     static void checkCounterNumber(const alldata& data);
     // The registrar row of data.kkmSerial, read into `data`.
     void readRegistrarBySerial(alldata& data);
-    // The window row and the registrar row of `data`, read into `data`.
-    void readSerialFacts(alldata& data);
+    // The window row and the registrar row of `data`, read into `data`; the
+    // REGISTRATOR id the window row is bound to (0: none, or no row).
+    std::int32_t readSerialFacts(alldata& data);
     // The first half of the lookup: connected, the counter number checked,
     // the lookup's statement prepared where it can be.
     void beginLookup(const std::string& dbPath, const alldata& data);
@@ -132,6 +135,8 @@ private:
     std::mutex busy;
     std::optional<Begun> begun;
     bool stepByStepOnly = false;
+    // Why the last lookup failed (its first half's failure included).
+    Failure failure;
 
     // The connection a cancel() reaches, until the operation has let go of
     // it, and whether a cancel came.

@@ -46,6 +46,7 @@ Detection DetectRegistrar(const std::vector<std::string>& ports, const std::stri
             trying(i);
         const std::string portText = utf8ToCp1251(driverPortName(ports[i]));
         answer = openDll("", passwordText.c_str(), portText.c_str(), 0);
+        detection.answers.push_back(answer);
         if (answer == 0) {
             detection.portIndex = static_cast<int>(i);
             break;

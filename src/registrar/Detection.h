@@ -25,6 +25,9 @@ struct Detection
     int code = 0;       // GetSerialNum's error, with GetSerialNumError
     std::string serial; // the registrar's serial number (UTF-8); empty unless connected
     int portIndex = -1; // index of the port that answered; -1 when none did
+    // OpenDLL's answer on each port tried, in order (0 on the one that
+    // answered), for the journal.
+    std::vector<int> answers;
 
     bool connected() const { return outcome == DetectionOutcome::Connected; }
 };

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class QFont;
+
 // The utility's message boxes. Every box of the program goes through these
 // functions, so that a test can answer them in advance.
 namespace MessageBoxes {
@@ -41,6 +43,10 @@ bool AskQuestion(const QString& text, const QString& caption);
 
 // A warning box with one OK.
 void ShowWarning(const QString& text, const QString& caption);
+
+// A box's text as the box shows it in `font`: broken at blanks into lines
+// that fit the box, never inside a word (app/BoxText.h).
+QString laidOut(const QString& text, const QFont& font);
 
 // The error box's text: the full-stop rule of Texts::errorBoxText.
 QString errorText(const QString& message);

@@ -83,9 +83,17 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
         label->setFont(Artwork::windowFont());
         setTextColour(label, Green);
     }
-    auto* hintStyle = new HintDelayStyle;
-    hintStyle->setParent(ui->Edit4);
-    ui->Edit4->setStyle(hintStyle);
+    // Edit4's hint, and the panels' (the reason behind a red panel), come up
+    // after the same rest and stay as long.
+    for (QWidget* w :
+         {static_cast<QWidget*>(ui->Edit4), static_cast<QWidget*>(ui->StaticText1),
+          static_cast<QWidget*>(ui->StaticText2), static_cast<QWidget*>(ui->StaticText3)}) {
+        auto* hintStyle = new HintDelayStyle;
+        hintStyle->setParent(w);
+        w->setStyle(hintStyle);
+        if (w != ui->Edit4)
+            w->setToolTipDuration(Layout::hint("Edit4").durationMs);
+    }
 
     const QIcon refresh = Artwork::refreshIcon();
     ui->SpeedButton3->setIcon(refresh);
@@ -188,6 +196,11 @@ void TForm1::setPanelColour(Panel p, Colour colour)
 void TForm1::setPanelText(Panel p, const std::string& text)
 {
     panel(p)->setText(fromUtf8(text));
+}
+
+void TForm1::setPanelHint(Panel p, const std::string& hint)
+{
+    panel(p)->setToolTip(fromUtf8(hint));
 }
 
 void TForm1::setEditText(Edit e, const std::string& text)

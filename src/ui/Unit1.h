@@ -41,6 +41,7 @@ public:
     void setCaption(const std::string& caption) override;
     void setPanelColour(Panel panel, Colour colour) override;
     void setPanelText(Panel panel, const std::string& text) override;
+    void setPanelHint(Panel panel, const std::string& hint) override;
     void setEditText(Edit edit, const std::string& text) override;
     std::string editText(Edit edit) const override;
     void setPorts(const std::vector<std::string>& ports) override;

@@ -1,8 +1,8 @@
 // The Windows twins of the workstation code against the real system calls,
 // run under Wine: the process snapshot with real child processes, the desktop
 // folder from the registry, a shell link written and read back, the file
-// questions, and the counter number read through them by the project's ini
-// reader, which is held against the system's own.
+// questions, the journal's file, and the counter number read through them by
+// the project's ini reader, which is held against the system's own.
 
 #include "WindowsTest.h"
 
@@ -13,6 +13,7 @@
 #include "workstation/DesktopShortcut.h"
 #include "workstation/Files.h"
 #include "workstation/HostProgramGuard.h"
+#include "workstation/JournalFile.h"
 #include "workstation/ProfileString.h"
 #include "workstation/WindowNumber.h"
 
@@ -24,6 +25,7 @@
 #include <shlguid.h>
 #include <shobjidl.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -505,6 +507,58 @@ void testProfileStringAgainstSystem(const fs::path& temp)
     }
 }
 
+// The journal: its folder under %LOCALAPPDATA% (a folder with Cyrillic in
+// its name), the account, the computer and the local time as the system
+// gives them, lines appended, and the file moved aside at its limit.
+void testJournal(const fs::path& temp)
+{
+    wchar_t saved[MAX_PATH + 1] = {};
+    ::GetEnvironmentVariableW(L"LOCALAPPDATA", saved, MAX_PATH + 1);
+    const fs::path local = temp / L"Локальные";
+    ::SetEnvironmentVariableW(L"LOCALAPPDATA", local.c_str());
+    const std::string folder = journalFolder();
+    CHECK(folder == utf8(local) + "\\Vendral");
+    ::SetEnvironmentVariableW(L"LOCALAPPDATA", saved);
+
+    wchar_t name[257];
+    DWORD size = 257;
+    CHECK(::GetUserNameW(name, &size) && journalAccount() == utf8(std::wstring(name, size - 1)));
+    wchar_t computer[MAX_COMPUTERNAME_LENGTH + 1];
+    size = MAX_COMPUTERNAME_LENGTH + 1;
+    CHECK(::GetComputerNameW(computer, &size) &&
+          journalComputer() == utf8(std::wstring(computer, size)));
+
+    // The local time of now, as the system gives it, with its offset.
+    const std::string now = journalTime(std::chrono::system_clock::now());
+    SYSTEMTIME today{};
+    ::GetLocalTime(&today);
+    char date[16];
+    std::snprintf(date, sizeof date, "%04u-%02u-%02u", today.wYear, today.wMonth, today.wDay);
+    CHECK(now.size() == 26 && now.compare(0, 10, date) == 0);
+    CHECK((now[20] == '+' || now[20] == '-') && now[23] == ':');
+    TIME_ZONE_INFORMATION zone{};
+    const DWORD zoneKind = ::GetTimeZoneInformation(&zone);
+    const long bias = -(zone.Bias + (zoneKind == TIME_ZONE_ID_DAYLIGHT ? zone.DaylightBias : 0));
+    char offset[8];
+    std::snprintf(offset, sizeof offset, "%c%02ld:%02ld", bias < 0 ? '-' : '+',
+                  (bias < 0 ? -bias : bias) / 60, (bias < 0 ? -bias : bias) % 60);
+    CHECK(now.substr(20) == offset);
+
+    std::string reason;
+    CHECK(appendJournalLine(folder, "первая строка", reason));
+    CHECK(appendJournalLine(folder, "вторая", reason));
+    const fs::path journal = fs::u8path(folder) / L"journal.log";
+    CHECK(readWholeFile(utf8(journal)) == std::string("первая строка\nвторая\n"));
+    // Full: moved aside, and a new journal begun.
+    writeFile(journal, std::string(kJournalLimit - 3, 'x'));
+    CHECK(appendJournalLine(folder, "после", reason));
+    CHECK(fs::file_size(fs::u8path(folder) / L"journal.log.1") == kJournalLimit - 3);
+    CHECK(readWholeFile(utf8(journal)) == std::string("после\n"));
+    // A folder that cannot be made: false, with a reason.
+    writeFile(temp / L"file", "");
+    CHECK(!appendJournalLine(utf8(temp / L"file" / L"Vendral"), "строка", reason));
+    CHECK(!reason.empty());
+}
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -530,6 +584,7 @@ int wmain(int argc, wchar_t** argv)
     testExecutablePath(temp.path);
     testWindowNumber(temp.path);
     testProfileStringAgainstSystem(temp.path);
+    testJournal(temp.path);
 
     return finish();
 }

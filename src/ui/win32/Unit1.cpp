@@ -45,7 +45,7 @@ const ControlSpec kControls[] = {
     {kLabel4, "Label4", L"STATIC", SS_LEFT, 0},
     {kEdit3, "Edit3", L"EDIT", ES_AUTOHSCROLL | ES_READONLY | WS_TABSTOP, WS_EX_CLIENTEDGE},
     {kLabel5, "Label5", L"STATIC", SS_LEFT, 0},
-    {kStaticText1, "StaticText1", L"STATIC", SS_LEFT | SS_SUNKEN | SS_NOPREFIX, 0},
+    {kStaticText1, "StaticText1", L"STATIC", SS_LEFT | SS_SUNKEN | SS_NOPREFIX | SS_NOTIFY, 0},
     {kSpeedButton3, "SpeedButton3", L"BUTTON", BS_OWNERDRAW, 0},
     {kGroupBox2, "GroupBox2", L"BUTTON", BS_GROUPBOX, 0},
     {kLabel1, "Label1", L"STATIC", SS_LEFT, 0},
@@ -53,7 +53,7 @@ const ControlSpec kControls[] = {
     {kLabel2, "Label2", L"STATIC", SS_LEFT, 0},
     {kEdit2, "Edit2", L"EDIT", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE},
     {kLabel6, "Label6", L"STATIC", SS_LEFT, 0},
-    {kStaticText2, "StaticText2", L"STATIC", SS_LEFT | SS_SUNKEN | SS_NOPREFIX, 0},
+    {kStaticText2, "StaticText2", L"STATIC", SS_LEFT | SS_SUNKEN | SS_NOPREFIX | SS_NOTIFY, 0},
     {kSpeedButton4, "SpeedButton4", L"BUTTON", BS_OWNERDRAW, 0},
     {kGroupBox3, "GroupBox3", L"BUTTON", BS_GROUPBOX, 0},
     {kLabel3, "Label3", L"STATIC", SS_LEFT, 0},
@@ -61,7 +61,7 @@ const ControlSpec kControls[] = {
     {kLabel7, "Label7", L"STATIC", SS_LEFT, 0},
     {kEdit4, "Edit4", L"EDIT", ES_AUTOHSCROLL | ES_READONLY | WS_TABSTOP, WS_EX_CLIENTEDGE},
     {kLabel8, "Label8", L"STATIC", SS_LEFT, 0},
-    {kStaticText3, "StaticText3", L"STATIC", SS_LEFT | SS_SUNKEN | SS_NOPREFIX, 0},
+    {kStaticText3, "StaticText3", L"STATIC", SS_LEFT | SS_SUNKEN | SS_NOPREFIX | SS_NOTIFY, 0},
     {kBitBtn1, "BitBtn1", L"BUTTON", BS_OWNERDRAW | WS_TABSTOP, 0},
     {kBitBtn2, "BitBtn2", L"BUTTON", BS_OWNERDRAW | WS_TABSTOP, 0},
 };
@@ -219,6 +219,19 @@ void TForm1::createControls()
     tool.uId = reinterpret_cast<UINT_PTR>(control(kEdit4));
     tool.lpszText = hint.data();
     ::SendMessageW(tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    // The status panels' hints (the reason behind a red panel), empty until
+    // the logic gives one; the panels take the pointer (SS_NOTIFY) for them.
+    for (const int id : {kStaticText1, kStaticText2, kStaticText3}) {
+        TOOLINFOW panelTool{};
+        panelTool.cbSize = sizeof panelTool;
+        panelTool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        panelTool.hwnd = window;
+        panelTool.uId = reinterpret_cast<UINT_PTR>(control(id));
+        panelTool.lpszText = const_cast<wchar_t*>(L"");
+        ::SendMessageW(tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&panelTool));
+    }
+    // Lines of a hint break where the hint breaks them, and long ones wrap.
+    ::SendMessageW(tooltip, TTM_SETMAXTIPWIDTH, 0, scaled(400));
     ::SendMessageW(tooltip, TTM_SETDELAYTIME, TTDT_INITIAL, Layout::hint("Edit4").delayMs);
     ::SendMessageW(tooltip, TTM_SETDELAYTIME, TTDT_AUTOPOP, Layout::hint("Edit4").durationMs);
 }
@@ -451,6 +464,19 @@ void TForm1::setPanelText(Panel which, const std::string& text)
     const HWND control = panel(which);
     ::SetWindowTextW(control, toWideText(text).c_str());
     ::InvalidateRect(control, nullptr, TRUE);
+}
+
+void TForm1::setPanelHint(Panel which, const std::string& hint)
+{
+    std::wstring& text = panelHints[static_cast<std::size_t>(which)];
+    text = toWideText(hint);
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = window;
+    tool.uId = reinterpret_cast<UINT_PTR>(panel(which));
+    tool.lpszText = text.data();
+    ::SendMessageW(tooltip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 void TForm1::setEditText(Edit which, const std::string& text)

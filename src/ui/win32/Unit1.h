@@ -36,6 +36,7 @@ public:
     void setCaption(const std::string& caption) override;
     void setPanelColour(Panel panel, Colour colour) override;
     void setPanelText(Panel panel, const std::string& text) override;
+    void setPanelHint(Panel panel, const std::string& hint) override;
     void setEditText(Edit edit, const std::string& text) override;
     std::string editText(Edit edit) const override;
     void setPorts(const std::vector<std::string>& ports) override;
@@ -72,7 +73,8 @@ private:
     HBRUSH lightFace = nullptr;
     int dpi = 96;
     std::array<COLORREF, 3> panelColours;
-    bool endsLoop = true; // closing the window ends the message loop
+    std::array<std::wstring, 3> panelHints; // the panels' hints, as the tooltip shows them
+    bool endsLoop = true;                   // closing the window ends the message loop
     WindowLogic* logic = nullptr;
 };
 

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+// The replacement journal's file: a plain UTF-8 text file, one line an
+// event, that the technician and a help desk can open. Where it is and who
+// writes it are the system's; the line's text is the caller's.
+
+// The largest the journal grows: a line that would take it past this size
+// first moves it to journal.log.1 (replacing the one there).
+inline constexpr std::uintmax_t kJournalLimit = 1024 * 1024;
+
+// The folder of journal.log: on Linux $XDG_STATE_HOME/vendral (an absolute
+// $XDG_STATE_HOME only), else ~/.local/state/vendral; on Windows
+// %LOCALAPPDATA%\Vendral. Empty when the system names no such place.
+std::string journalFolder();
+
+// The account the program runs as, and the workstation's name.
+std::string journalAccount();
+std::string journalComputer();
+
+// The local time with its offset from UTC: "2026-12-16 09:53:34 +03:00".
+std::string journalTime(std::chrono::system_clock::time_point when);
+
+// Appends `line` and a line end to `folder`/journal.log, making the folder
+// when it is missing, and moving a full journal aside first (above). False,
+// with the reason, when it cannot.
+bool appendJournalLine(const std::string& folder, const std::string& line, std::string& reason);
