@@ -1009,6 +1009,8 @@ void TestWindowLogic::replacementBehindAStalledDetach()
     QCOMPARE(toQt(station.logSince(from)),
              (QStringList{kDatabaseStep, "message: ККМ успешно заменен!", "close", kIdle}));
     QCOMPARE(db.snapshot().first(), QStringLiteral("window 12 12 2 0"));
+}
+
 // What a start and a replacement leave in the journal: the counter, the
 // ports with the driver's answers, the alias and the location, what the
 // lookup found, the registrar before and after, whether it was new, known or
