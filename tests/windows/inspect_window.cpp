@@ -127,28 +127,40 @@ int printLink(const wchar_t* path)
     return 0;
 }
 
-// The installer's window: a dialog whose caption names Vendral.
+// The window enumerations' callbacks are named functions: a lambda does not
+// convert to the standard calling convention that 32-bit Windows calls them
+// with.
+
+// Stops at the installer's window: a dialog whose caption names Vendral.
+BOOL CALLBACK findInstallerWindow(HWND window, LPARAM found)
+{
+    wchar_t className[64] = {};
+    ::GetClassNameW(window, className, 64);
+    wchar_t caption[256] = {};
+    ::GetWindowTextW(window, caption, 256);
+    if (std::wstring(className) == L"#32770" && ::IsWindowVisible(window) &&
+        std::wstring(caption).find(L"Vendral") != std::wstring::npos) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Collects the visible edit fields.
+BOOL CALLBACK collectEditFields(HWND child, LPARAM fields)
+{
+    wchar_t className[16] = {};
+    ::GetClassNameW(child, className, 16);
+    if (std::wstring(className) == L"Edit" && ::IsWindowVisible(child))
+        reinterpret_cast<std::vector<HWND>*>(fields)->push_back(child);
+    return TRUE;
+}
+
 HWND installerWindow()
 {
-    struct Search
-    {
-        HWND found = nullptr;
-    } search;
-    ::EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            wchar_t className[64] = {};
-            ::GetClassNameW(window, className, 64);
-            wchar_t caption[256] = {};
-            ::GetWindowTextW(window, caption, 256);
-            if (std::wstring(className) == L"#32770" && ::IsWindowVisible(window) &&
-                std::wstring(caption).find(L"Vendral") != std::wstring::npos) {
-                reinterpret_cast<Search*>(data)->found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    HWND found = nullptr;
+    ::EnumWindows(findInstallerWindow, reinterpret_cast<LPARAM>(&found));
+    return found;
 }
 
 int pressInstallerNext()
@@ -166,16 +178,7 @@ int fillInstallerPage(const wchar_t* const* texts)
     if (!window)
         return 1;
     std::vector<HWND> fields;
-    ::EnumChildWindows(
-        window,
-        [](HWND child, LPARAM data) -> BOOL {
-            wchar_t className[16] = {};
-            ::GetClassNameW(child, className, 16);
-            if (std::wstring(className) == L"Edit" && ::IsWindowVisible(child))
-                reinterpret_cast<std::vector<HWND>*>(data)->push_back(child);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&fields));
+    ::EnumChildWindows(window, collectEditFields, reinterpret_cast<LPARAM>(&fields));
     if (fields.size() != 3)
         return 1;
     for (std::size_t i = 0; i < 3; ++i)
