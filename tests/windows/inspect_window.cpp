@@ -134,27 +134,63 @@ int printLink(const wchar_t* path)
     return 0;
 }
 
+// The window enumerations' callbacks are named functions: a lambda does not
+// convert to the standard calling convention that 32-bit Windows calls them
+// with.
+
+// A dialog of the installer: its caption names Vendral; a message box also
+// has a message box's text (static control 0xFFFF).
+struct DialogSearch
+{
+    bool messageBox = false;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK findInstallerDialog(HWND window, LPARAM data)
+{
+    auto* search = reinterpret_cast<DialogSearch*>(data);
+    wchar_t className[64] = {};
+    ::GetClassNameW(window, className, 64);
+    wchar_t caption[256] = {};
+    ::GetWindowTextW(window, caption, 256);
+    if (std::wstring(className) == L"#32770" && ::IsWindowVisible(window) &&
+        std::wstring(caption).find(L"Vendral") != std::wstring::npos &&
+        (!search->messageBox || ::GetDlgItem(window, 0xFFFF))) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Collects the visible edit fields.
+BOOL CALLBACK collectEditFields(HWND child, LPARAM fields)
+{
+    wchar_t className[16] = {};
+    ::GetClassNameW(child, className, 16);
+    if (std::wstring(className) == L"Edit" && ::IsWindowVisible(child))
+        reinterpret_cast<std::vector<HWND>*>(fields)->push_back(child);
+    return TRUE;
+}
+
+// Stops at the first visible check box.
+BOOL CALLBACK findCheckBox(HWND child, LPARAM found)
+{
+    wchar_t className[16] = {};
+    ::GetClassNameW(child, className, 16);
+    const LONG type = ::GetWindowLongW(child, GWL_STYLE) & BS_TYPEMASK;
+    if (std::wstring(className) == L"Button" && ::IsWindowVisible(child) &&
+        (type == BS_AUTOCHECKBOX || type == BS_CHECKBOX)) {
+        *reinterpret_cast<HWND*>(found) = child;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // The installer's window: a dialog whose caption names Vendral.
 HWND installerWindow()
 {
-    struct Search
-    {
-        HWND found = nullptr;
-    } search;
-    ::EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            wchar_t className[64] = {};
-            ::GetClassNameW(window, className, 64);
-            wchar_t caption[256] = {};
-            ::GetWindowTextW(window, caption, 256);
-            if (std::wstring(className) == L"#32770" && ::IsWindowVisible(window) &&
-                std::wstring(caption).find(L"Vendral") != std::wstring::npos) {
-                reinterpret_cast<Search*>(data)->found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    DialogSearch search;
+    ::EnumWindows(findInstallerDialog, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
@@ -175,16 +211,7 @@ std::vector<HWND> installerFields()
     const HWND window = installerWindow();
     if (!window)
         return fields;
-    ::EnumChildWindows(
-        window,
-        [](HWND child, LPARAM data) -> BOOL {
-            wchar_t className[16] = {};
-            ::GetClassNameW(child, className, 16);
-            if (std::wstring(className) == L"Edit" && ::IsWindowVisible(child))
-                reinterpret_cast<std::vector<HWND>*>(data)->push_back(child);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&fields));
+    ::EnumChildWindows(window, collectEditFields, reinterpret_cast<LPARAM>(&fields));
     return fields;
 }
 
@@ -203,25 +230,9 @@ int fillInstallerPage(const wchar_t* const* texts, int count)
 // that has a message box's text (static control 0xFFFF).
 int printInstallerBox(bool pressOk)
 {
-    struct Search
-    {
-        HWND found = nullptr;
-    } search;
-    ::EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            wchar_t className[64] = {};
-            ::GetClassNameW(window, className, 64);
-            wchar_t caption[256] = {};
-            ::GetWindowTextW(window, caption, 256);
-            if (std::wstring(className) == L"#32770" && ::IsWindowVisible(window) &&
-                std::wstring(caption).find(L"Vendral") != std::wstring::npos &&
-                ::GetDlgItem(window, 0xFFFF)) {
-                reinterpret_cast<Search*>(data)->found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    DialogSearch search;
+    search.messageBox = true;
+    ::EnumWindows(findInstallerDialog, reinterpret_cast<LPARAM>(&search));
     if (!search.found)
         return 1;
     std::printf("%s\n", text(::GetDlgItem(search.found, 0xFFFF)).c_str());
@@ -238,20 +249,7 @@ int installerRunBox(bool uncheck)
     if (!window)
         return 1;
     HWND box = nullptr;
-    ::EnumChildWindows(
-        window,
-        [](HWND child, LPARAM data) -> BOOL {
-            wchar_t className[16] = {};
-            ::GetClassNameW(child, className, 16);
-            const LONG type = ::GetWindowLongW(child, GWL_STYLE) & BS_TYPEMASK;
-            if (std::wstring(className) == L"Button" && ::IsWindowVisible(child) &&
-                (type == BS_AUTOCHECKBOX || type == BS_CHECKBOX)) {
-                *reinterpret_cast<HWND*>(data) = child;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&box));
+    ::EnumChildWindows(window, findCheckBox, reinterpret_cast<LPARAM>(&box));
     if (!box)
         return 1;
     std::printf("run=%d\n", ::SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0);

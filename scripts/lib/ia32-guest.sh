@@ -1,0 +1,186 @@
+#!/usr/bin/env bash
+# Runs one command in an emulated x86-64 machine whose kernel runs 32-bit
+# programs: the machine this runs on has that emulation off, so 32-bit Wine,
+# and with it the shipped 32-bit program, runs only there.
+#
+#   ia32-guest.sh [--timeout SECONDS] [--share DIR]... -- COMMAND [ARGS...]
+#
+# The guest is this machine's own userland: its root folder, read-only over
+# 9p, under a writable layer in the guest's memory; each --share DIR (and the
+# current folder) is shared read-write at the same path. The command runs as
+# root in the current folder with this environment's PATH, LANG, HOME and
+# the variables named in IA32_GUEST_PASS (blank-separated). Its output is
+# printed as it comes and its exit status returned; a guest still running
+# after --timeout seconds (default 3600) is ended, status 124. The kernel
+# (Debian's own, unpacked, never installed) and the small start-up image are
+# made once in IA32_GUEST_CACHE (default build-i686-guest/ in the current
+# folder). --prepare only makes them.
+set -euo pipefail
+
+timeout=3600
+shares=()
+prepare_only=false
+while [ $# -gt 0 ]; do
+  case "$1" in
+  --timeout) timeout=$2; shift 2 ;;
+  --share) shares+=("$(realpath "$2")"); shift 2 ;;
+  --prepare) prepare_only=true; shift ;;
+  --) shift; break ;;
+  *) break ;;
+  esac
+done
+if ! $prepare_only && [ $# -eq 0 ]; then
+  echo "usage: $0 [--timeout SECONDS] [--share DIR]... -- COMMAND [ARGS...]" >&2
+  exit 2
+fi
+
+cache=$(realpath -m "${IA32_GUEST_CACHE:-build-i686-guest}")
+mkdir -p "$cache"
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+
+# What the guest needs on this machine: the emulator and a static shell for
+# the start-up image. 32-bit Wine itself comes with install-deps.sh --windows.
+need=()
+for p in qemu-system-x86 busybox-static; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need+=("$p")
+done
+if [ ${#need[@]} -gt 0 ]; then
+  echo "Installing: ${need[*]}" >&2
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${need[@]}" >&2 ||
+    { "${sudo[@]}" apt-get update -q >&2 &&
+      DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${need[@]}" >&2; }
+fi
+
+# The kernel: the one Debian's kernel metapackage depends on now, unpacked.
+kernel_dir=$cache/kernel
+if [ ! -f "$kernel_dir/ready" ]; then
+  rm -rf "$kernel_dir"
+  mkdir -p "$kernel_dir/deb"
+  package=$(apt-cache depends linux-image-amd64 2>/dev/null | awk '/Depends: linux-image-[0-9]/ { print $2; exit }')
+  if [ -z "$package" ]; then
+    "${sudo[@]}" apt-get update -q >&2
+    package=$(apt-cache depends linux-image-amd64 | awk '/Depends: linux-image-[0-9]/ { print $2; exit }')
+  fi
+  echo "Unpacking $package into $kernel_dir" >&2
+  (cd "$kernel_dir/deb" && apt-get download "$package" >&2 2>/dev/null || apt-get download "$package" >&2)
+  dpkg-deb -x "$kernel_dir"/deb/*.deb "$kernel_dir/root"
+  rm -rf "$kernel_dir/deb"
+  touch "$kernel_dir/ready"
+fi
+release=$(ls "$kernel_dir/root/lib/modules")
+vmlinuz=$kernel_dir/root/boot/vmlinuz-$release
+modules=$kernel_dir/root/lib/modules/$release
+
+# The start-up image: busybox, the modules that mount the shares, and init.
+initrd=$cache/initrd.gz
+init_source=$(sed '1,/^# ---- init ----$/d' "$0")
+stamp=$(printf '%s\n%s\n' "$release" "$init_source" | sha256sum | cut -c1-16)
+if [ ! -f "$initrd" ] || [ "$(cat "$cache/initrd.stamp" 2>/dev/null)" != "$stamp" ]; then
+  image=$(mktemp -d)
+  mkdir -p "$image"/{bin,dev,proc,sys,mnt,newroot,modules}
+  cp /bin/busybox "$image/bin/busybox"
+  ordered=()
+  add_module() {
+    local name=$1 file dep
+    for m in "${ordered[@]}"; do [ "$m" != "$name" ] || return 0; done
+    file=$(find "$modules/kernel" -name "$name.ko" | head -n 1)
+    [ -n "$file" ] || { echo "module $name not in $release" >&2; exit 1; }
+    for dep in $(tr '\0' '\n' <"$file" | sed -n 's/^depends=//p' | tr , ' '); do add_module "$dep"; done
+    ordered+=("$name")
+    cp "$file" "$image/modules/"
+  }
+  for m in virtio_pci 9pnet_virtio 9p overlay; do add_module "$m"; done
+  printf '%s\n' "${ordered[@]}" >"$image/modules/order"
+  printf '%s\n' "$init_source" >"$image/init"
+  chmod +x "$image/init"
+  (cd "$image" && find . | busybox cpio -o -H newc 2>/dev/null | gzip -1) >"$initrd.new"
+  mv "$initrd.new" "$initrd"
+  echo "$stamp" >"$cache/initrd.stamp"
+  rm -rf "$image"
+fi
+$prepare_only && exit 0
+
+# One run: its folder holds the command, the environment, the output and the
+# exit status, and is itself shared.
+run=$(mktemp -d "$cache/run.XXXXXX")
+trap 'rm -rf "$run"' EXIT
+shares=("$PWD" "${shares[@]}")
+{
+  printf 'cd %q\n' "$PWD"
+  for v in PATH LANG LC_ALL HOME ${IA32_GUEST_PASS:-}; do
+    [ -z "${!v+x}" ] || printf 'export %s=%q\n' "$v" "${!v}"
+  done
+  printf 'exec'
+  printf ' %q' "$@"
+  printf '\n'
+} >"$run/command.sh"
+: >"$run/output"
+virtfs=(-virtfs "local,path=/,mount_tag=root,security_model=none,readonly=on,multidevs=remap"
+  -virtfs "local,path=$run,mount_tag=run,security_model=none,multidevs=remap")
+i=0
+for dir in "${shares[@]}"; do
+  virtfs+=(-virtfs "local,path=$dir,mount_tag=share$i,security_model=none,multidevs=remap")
+  printf '%s\n' "$dir" >>"$run/shares"
+  i=$((i + 1))
+done
+
+tail -n +1 -f "$run/output" &
+tailer=$!
+status=0
+# SMAP off: the emulator's TCG faults 32-bit Wine's return to user mode
+# with it on. 5-level paging off: not needed, slower.
+timeout --kill-after=10 "$timeout" qemu-system-x86_64 -accel tcg,thread=multi -smp 2 -m 6144 \
+  -cpu max,-smap,-la57 -nic none -display none -no-reboot -monitor none \
+  -serial "file:$run/console" -kernel "$vmlinuz" -initrd "$initrd" \
+  -append "console=ttyS0 quiet panic=-1 rdinit=/init" "${virtfs[@]}" </dev/null || status=$?
+sleep 0.5
+kill "$tailer" 2>/dev/null || true
+wait "$tailer" 2>/dev/null || true
+if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+  echo "ia32-guest: the guest did not end within $timeout s" >&2
+  exit 124
+fi
+if [ ! -f "$run/status" ]; then
+  echo "ia32-guest: the guest ended without the command's status; its console:" >&2
+  tail -n 40 "$run/console" >&2
+  exit 125
+fi
+exit "$(cat "$run/status")"
+
+# ---- init ----
+#!/bin/busybox sh
+/bin/busybox --install -s /bin
+export PATH=/bin
+mount -t proc proc /proc
+mount -t sysfs sys /sys
+mount -t devtmpfs dev /dev
+for m in $(cat /modules/order); do insmod "/modules/$m.ko"; done
+opts=trans=virtio,version=9p2000.L,msize=512000,cache=loose
+mkdir -p /mnt/lower /mnt/layer /mnt/run
+mount -t 9p -o "$opts,ro" root /mnt/lower
+mount -t 9p -o "$opts" run /mnt/run
+mount -t tmpfs -o size=5g layer /mnt/layer
+mkdir -p /mnt/layer/upper /mnt/layer/work
+mount -t overlay -o lowerdir=/mnt/lower,upperdir=/mnt/layer/upper,workdir=/mnt/layer/work overlay /newroot
+i=0
+while read -r dir; do
+  mkdir -p "/newroot$dir"
+  mount -t 9p -o "$opts" "share$i" "/newroot$dir"
+  i=$((i + 1))
+done </mnt/run/shares
+mkdir -p /newroot/run/guest
+mount --bind /mnt/run /newroot/run/guest
+mount -t proc proc /newroot/proc
+mount -t sysfs sys /newroot/sys
+mount -t devtmpfs dev /newroot/dev
+mkdir -p /newroot/dev/pts /newroot/dev/shm
+mount -t devpts devpts /newroot/dev/pts
+mount -t tmpfs shm /newroot/dev/shm
+mount -t tmpfs tmp /newroot/tmp
+ln -sf /proc/self/fd /newroot/dev/fd
+hostname ia32-guest
+chroot /newroot /bin/bash /run/guest/command.sh >/mnt/run/output 2>&1 </dev/null
+echo $? >/mnt/run/status
+sync
+poweroff -f
