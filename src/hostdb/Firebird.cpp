@@ -115,6 +115,25 @@ void addInteger(std::string& block, char tag, std::uint32_t value)
     addItem(block, tag, std::string_view(bytes, sizeof bytes));
 }
 
+// An integer column's stored value, unscaled: SQL_SHORT, SQL_LONG or
+// SQL_INT64 as the server sent it.
+std::int64_t storedInteger(short type, const char* data)
+{
+    if (type == SQL_SHORT) {
+        std::int16_t value = 0;
+        std::memcpy(&value, data, sizeof value);
+        return value;
+    }
+    if (type == SQL_LONG) {
+        std::int32_t value = 0;
+        std::memcpy(&value, data, sizeof value);
+        return value;
+    }
+    std::int64_t value = 0;
+    std::memcpy(&value, data, sizeof value);
+    return value;
+}
+
 std::int64_t powerOfTen(int exponent)
 {
     std::int64_t value = 1;
@@ -576,18 +595,7 @@ std::string Query::asString(std::string_view wanted) const
     case SQL_SHORT:
     case SQL_LONG:
     case SQL_INT64: {
-        std::int64_t value = 0;
-        if (c.type == SQL_SHORT) {
-            std::int16_t v = 0;
-            std::memcpy(&v, data, sizeof v);
-            value = v;
-        } else if (c.type == SQL_LONG) {
-            std::int32_t v = 0;
-            std::memcpy(&v, data, sizeof v);
-            value = v;
-        } else {
-            std::memcpy(&value, data, sizeof value);
-        }
+        std::int64_t value = storedInteger(c.type, data);
         if (c.scale >= 0)
             return std::to_string(value * powerOfTen(c.scale));
         // A scaled number: its digits with the point set in.
@@ -635,18 +643,7 @@ std::int32_t Query::asInteger(std::string_view wanted) const
     case SQL_SHORT:
     case SQL_LONG:
     case SQL_INT64: {
-        std::int64_t value = 0;
-        if (c.type == SQL_SHORT) {
-            std::int16_t v = 0;
-            std::memcpy(&v, data, sizeof v);
-            value = v;
-        } else if (c.type == SQL_LONG) {
-            std::int32_t v = 0;
-            std::memcpy(&v, data, sizeof v);
-            value = v;
-        } else {
-            std::memcpy(&value, data, sizeof value);
-        }
+        std::int64_t value = storedInteger(c.type, data);
         if (c.scale < 0)
             return inRange(value / powerOfTen(-c.scale)); // the fraction dropped
         if (c.scale > 0) {
