@@ -30,6 +30,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 runs=${2:-7}
+# The script's own numbers are read and written with a decimal point, whatever
+# the locale (ru_RU.UTF-8 has a decimal comma); the programs measured keep the
+# caller's locale.
+awk() { LC_ALL=C command awk "$@"; }
+sort() { LC_ALL=C command sort "$@"; }
 . "$root/scripts/lib/xdrive.sh"
 . "$root/scripts/lib/layout.sh"
 
