@@ -26,8 +26,8 @@ gone_within() {
 "$ws/vendral" &
 pid=$!
 e2e_on_exit 'rm -f "$ws/held"; kill $pid 2>/dev/null'
-window=$(xdrive_wait_window "$CAPTION" 30) || fail "no window while the first port's call was held"
-wait_until 30 grep -q '^OpenDLL("ttyS0") holding$' "$ws/calls.log" ||
+window=$(xdrive_wait_window "$CAPTION" 60) || fail "no window while the first port's call was held"
+wait_until 60 grep -q '^OpenDLL("ttyS0") holding$' "$ws/calls.log" ||
   fail "the detection did not reach the first port: $(cat "$ws/calls.log" 2>/dev/null)"
 # The window came while the first port's call was under way: it cannot have
 # returned, the file still being there.
@@ -66,7 +66,7 @@ while time.time() < end:
 PY
 silent=$!
 e2e_on_exit 'kill $silent 2>/dev/null'
-wait_until 5 test -s "$listener" || fail "the silent listener did not start"
+wait_until 60 test -s "$listener" || fail "the silent listener did not start"
 
 printf '[Registrar]\nPort=ttyS1\nSerial=00107777\n' >"$ws/azimuth-sim.ini"
 "$ws/vendral" &

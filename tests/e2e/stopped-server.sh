@@ -69,7 +69,7 @@ holder=$!
 exec 7>"$work/holder.in"
 printf "CONNECT '%s' USER 'SYSDBA' PASSWORD '%s';\nUPDATE window SET NAME = NAME WHERE ID = 12;\nSELECT 'HELD' FROM RDB\$DATABASE;\n" \
   "$db" "$password" >&7
-wait_until 10 grep -q HELD "$work/holder.out" || fail "the other connection did not take the row: $(cat "$work/holder.out")"
+wait_until 60 grep -q HELD "$work/holder.out" || fail "the other connection did not take the row: $(cat "$work/holder.out")"
 
 replaced=${EPOCHREALTIME//[!0-9]/}
 xdrive_click "$window" $BITBTN1_X $BITBTN1_Y

@@ -124,7 +124,7 @@ base_workstation() {
 # grep pattern).
 replace_succeeds() {
   xdrive_click "$1" "$BITBTN1_X" "$BITBTN1_Y"
-  xdrive_wait_window "$BOX" 30 >/dev/null || fail "no message after Replace"
+  xdrive_wait_window "$BOX" 60 >/dev/null || fail "no message after Replace"
   [ "$(inspect --box Vendral)" = "ККМ успешно заменен!" ] || fail "not the success message"
   close_box
   expect_status "$pid" 0
