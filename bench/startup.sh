@@ -129,23 +129,6 @@ for _ in $(seq "$runs"); do
   measure bare 'Bare window' -- "$build/bench/bare_window"
 done
 
-# The Windows twin, when the Windows tree is there (the third argument, else
-# the one scripts/test.sh builds for this machine).
-if [ -n "${3:-}" ]; then
-  windows_build=$(cd "$3" && pwd)
-else
-  . "$root/scripts/lib/windows-toolchain.sh" 2>/dev/null || WINDOWS_ARCH=x86_64
-  windows_build=$root/build-windows-$WINDOWS_ARCH
-fi
-# Where the Win32 window shows Заменить's arrow: the same place in its
-# client area as in the Qt window.
-win_arrow=("${arrow[@]}")
-if [ -f "$windows_build/CMakeCache.txt" ]; then
-  windows_twin "$windows_build" >&2
-else
-  echo "bench: no Windows tree in $windows_build: the Windows twin is not measured" >&2
-fi
-
 # One more start over TCP, through the relay that counts the round trips.
 coproc relay { "$build/bench/trip_count" "$port"; }
 read -r relay_port <&"${relay[0]}"
@@ -164,17 +147,20 @@ read -r trips <&"$relay_out"
 # neither pays for the server's start; each is started once first, unmeasured.
 windows_twin() {
   local wbuild=$1 wine recorded simulator bare key n=0 name desktop desktop_unix wws
-  wine=$(sed -n 's/^CMAKE_CROSSCOMPILING_EMULATOR:[A-Z]*=//p' "$wbuild/CMakeCache.txt")
+  # The Wine the tree's tests run under.
+  wine=$(grep -o 'WINE=[^;"]*' "$wbuild/tests/windows/CTestTestfile.cmake" 2>/dev/null | head -n 1)
+  wine=${wine#WINE=}
   recorded=$(find "$wbuild/tests/windows" -maxdepth 1 -name VendralRecorded.exe | head -n 1)
   simulator=$(find "$wbuild/tests/windows" -name azimuth.dll | head -n 1)
   bare=$wbuild/bare_window_win32.exe
   if [ -z "$wine" ] || [ -z "$recorded" ] || [ -z "$simulator" ] || [ ! -f "$bare" ]; then
-    echo "Windows twin: not measured: $wbuild lacks VendralRecorded.exe, the simulator or" \
-      "bare_window_win32.exe (build it as scripts/test.sh does)"
+    echo "Windows twin: not measured: $wbuild lacks its tests' Wine, VendralRecorded.exe, the" \
+      "simulator or bare_window_win32.exe (build it as scripts/test.sh does)"
     return 0
   fi
-  local arch=win64 template=$wbuild/tests/windows/template locale=$wbuild/tests/windows/locale
-  grep -q '^CMAKE_SYSTEM_PROCESSOR:.*=x86_64' "$wbuild/CMakeCache.txt" || arch=win32
+  local arch template=$wbuild/tests/windows/template locale=$wbuild/tests/windows/locale
+  arch=$(grep -o 'WINEARCH=win[0-9]*' "$wbuild/tests/windows/CTestTestfile.cmake" | head -n 1)
+  arch=${arch#WINEARCH=}
   WINE=$wine WINEARCH=$arch bash "$root/tests/windows/prefix.sh" "$template" "$locale" >/dev/null
   (
     export WINEPREFIX=$work/wine/prefix HOME=$work/wine/home WINEARCH=$arch
@@ -218,6 +204,23 @@ windows_twin() {
     done
   )
 }
+
+# The Windows twin, when the Windows tree is there (the third argument, else
+# the one scripts/test.sh builds for this machine).
+if [ -n "${3:-}" ]; then
+  windows_build=$(cd "$3" && pwd)
+else
+  . "$root/scripts/lib/windows-toolchain.sh" 2>/dev/null || WINDOWS_ARCH=x86_64
+  windows_build=$root/build-windows-$WINDOWS_ARCH
+fi
+# Where the Win32 window shows Заменить's arrow: the same place in its
+# client area as in the Qt window.
+win_arrow=("${arrow[@]}")
+if [ -f "$windows_build/CMakeCache.txt" ]; then
+  windows_twin "$windows_build" >&2
+else
+  echo "bench: no Windows tree in $windows_build: the Windows twin is not measured" >&2
+fi
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 column() { cut -d' ' -f"$2" "$work/$1.txt" | median; }
