@@ -30,6 +30,11 @@
 # it), set against the floor program's lookup. Over TCP one more start runs
 # through bench/trip_count, a relay that counts the round trips to the
 # server. Prints medians and vendral's ratios to the yardsticks.
+#
+# Where the Windows tree is built (WINDOWS_BUILD_DIR, else the
+# build-windows-ARCH that scripts/test.sh builds here), the Windows twin is
+# timed the same way under Wine beside a bare Win32 window of the same size
+# (bench/bare_window_win32.cpp), both from that tree.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
