@@ -24,8 +24,9 @@ std::optional<std::string> readWholeFile(const std::string& path, std::string& r
 
 // The bytes of a regular file (or a link to one) of at most `limit` bytes.
 // Otherwise nullopt and the reason in `reason`: the system's words, or "not a
-// regular file" (a pipe, a device, a socket: never opened, so never waited
-// on), or "larger than N MiB" (nothing beyond the limit is read).
+// regular file" (a pipe, a device, a socket: never read, so never waited on;
+// on Linux not even opened), or "larger than N MiB" (nothing beyond the limit
+// is read).
 std::optional<std::string> readRegularFile(const std::string& path, std::size_t limit,
                                            std::string& reason);
 
