@@ -6,7 +6,7 @@
 # other, no window). Each window runs on a private X display under the same
 # session-bus conditions (no session bus).
 #
-#   bench/startup.sh [BUILD_DIR] [RUNS]     (RUNS: default 7)
+#   bench/startup.sh [BUILD_DIR] [RUNS] [WINDOWS_BUILD_DIR]     (RUNS: default 7)
 #
 # Scenarios:
 #   demo       the demo workstation: the database a local file opened embedded
@@ -23,13 +23,27 @@
 #              30x25 pixels, scripts/lib/layout.sh) shows; the bare window, which has no
 #              such button, is finished when first drawn;
 #   memory     the peak resident memory (VmHWM) at the finish.
-# The floor program is timed from its start to its end. Over TCP one more
-# start runs through bench/trip_count, a relay that counts the round trips to
-# the server. Prints medians and vendral's ratios to the yardsticks.
+# The floor program times its lookup itself, from just before its attach to
+# just after its commit (the interval a lookup spans in Vendral), and is
+# timed from its start to its end besides. Vendral's work beyond its window
+# is its finish less the layout twin's (the same window with nothing behind
+# it), set against the floor program's lookup. Over TCP one more start runs
+# through bench/trip_count, a relay that counts the round trips to the
+# server. Prints medians and vendral's ratios to the yardsticks.
+#
+# Where the Windows tree is built (WINDOWS_BUILD_DIR, else the
+# build-windows-ARCH that scripts/test.sh builds here), the Windows twin is
+# timed the same way under Wine beside a bare Win32 window of the same size
+# (bench/bare_window_win32.cpp), both from that tree.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 runs=${2:-7}
+# The script's own numbers are read and written with a decimal point, whatever
+# the locale (ru_RU.UTF-8 has a decimal comma); the programs measured keep the
+# caller's locale.
+awk() { LC_ALL=C command awk "$@"; }
+sort() { LC_ALL=C command sort "$@"; }
 . "$root/scripts/lib/xdrive.sh"
 . "$root/scripts/lib/layout.sh"
 
@@ -83,22 +97,30 @@ measure() {
   fi
 }
 
-# Runs the floor program on a scenario's database; appends its milliseconds.
+# Runs the floor program on a scenario's database; appends its lookup's
+# milliseconds (its own measure) to floor-lookup-SCENARIO.txt and its whole
+# run's to floor-SCENARIO.txt. The clock is read in microseconds, digits only
+# (bash writes $EPOCHREALTIME with the locale's decimal separator).
 floor() {
-  local scenario=$1 db start end
+  local scenario=$1 db start end lookup
   db=$work/$scenario/koravel.fdb
   [ "$scenario" != tcp ] || db=$tcp_db
-  start=$EPOCHREALTIME
-  FIREBIRD_LOCK=$work/$scenario/firebird/lock FIREBIRD_TMP=$work/$scenario/firebird/tmp \
-    VENDRAL_BENCH_PASSWORD=$password "$build/bench/floor_lookup" "$db" 12 00107777 || {
+  start=${EPOCHREALTIME//[!0-9]/}
+  lookup=$(FIREBIRD_LOCK=$work/$scenario/firebird/lock FIREBIRD_TMP=$work/$scenario/firebird/tmp \
+    VENDRAL_BENCH_PASSWORD=$password "$build/bench/floor_lookup" "$db" 12 00107777) || {
     echo "bench: the floor program failed on $scenario" >&2
     return 1
   }
-  end=$EPOCHREALTIME
-  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.1f\n", (e - s) * 1000 }' >>"$work/floor-$scenario.txt"
+  end=${EPOCHREALTIME//[!0-9]/}
+  echo "$lookup" >>"$work/floor-lookup-$scenario.txt"
+  awk -v us=$((end - start)) 'BEGIN { printf "%.1f\n", us / 1000 }' >>"$work/floor-$scenario.txt"
 }
 
-for s in "${scenarios[@]}"; do : >"$work/vendral-$s.txt"; : >"$work/floor-$s.txt"; done
+for s in "${scenarios[@]}"; do
+  : >"$work/vendral-$s.txt"
+  : >"$work/floor-$s.txt"
+  : >"$work/floor-lookup-$s.txt"
+done
 : >"$work/twin.txt"
 : >"$work/bare.txt"
 for _ in $(seq "$runs"); do
@@ -121,6 +143,90 @@ relay_out=${relay[0]}
 eval "exec ${relay[1]}>&-" # the relay's input ends: it prints its count
 read -r trips <&"$relay_out"
 
+# The Windows twin under Wine: Vendral.exe's logic and Win32 view (the
+# Windows tests' VendralRecorded.exe: the same program with the recorded host
+# database, as no Windows database client can be had here) and the registrar
+# simulator as azimuth.dll, beside a bare Win32 window of the same size built
+# in the same tree with the same toolchain. Both run in one copy of the
+# Windows tests' Wine prefix, its Wine server kept running throughout, so that
+# neither pays for the server's start; each is started once first, unmeasured.
+windows_twin() {
+  local wbuild=$1 wine recorded simulator bare key n=0 name desktop desktop_unix wws
+  # The Wine the tree's tests run under.
+  wine=$(grep -o 'WINE=[^;"]*' "$wbuild/tests/windows/CTestTestfile.cmake" 2>/dev/null | head -n 1)
+  wine=${wine#WINE=}
+  recorded=$(find "$wbuild/tests/windows" -maxdepth 1 -name VendralRecorded.exe | head -n 1)
+  simulator=$(find "$wbuild/tests/windows" -name azimuth.dll | head -n 1)
+  bare=$wbuild/bare_window_win32.exe
+  if [ -z "$wine" ] || [ -z "$recorded" ] || [ -z "$simulator" ] || [ ! -f "$bare" ]; then
+    echo "Windows twin: not measured: $wbuild lacks its tests' Wine, VendralRecorded.exe, the" \
+      "simulator or bare_window_win32.exe (build it as scripts/test.sh does)"
+    return 0
+  fi
+  local arch template=$wbuild/tests/windows/template locale=$wbuild/tests/windows/locale
+  arch=$(grep -o 'WINEARCH=win[0-9]*' "$wbuild/tests/windows/CTestTestfile.cmake" | head -n 1)
+  arch=${arch#WINEARCH=}
+  WINE=$wine WINEARCH=$arch bash "$root/tests/windows/prefix.sh" "$template" "$locale" >/dev/null
+  (
+    export WINEPREFIX=$work/wine/prefix HOME=$work/wine/home WINEARCH=$arch
+    export LOCPATH=$locale LANG=ru_RU.UTF-8
+    . "$root/tests/windows/wine-env.sh"
+    mkdir -p "$HOME"
+    cp -a "$template/prefix" "$WINEPREFIX"
+    "$WINESERVER" -p
+    trap '"$WINESERVER" -k 2>/dev/null || true' EXIT
+    # The serial ports, as the registry lists them; a launcher already on
+    # the desktop, so that no question comes.
+    key='HKLM\Hardware\DeviceMap\SerialComm'
+    "$wine" reg add "$key" /f >/dev/null 2>&1
+    for name in com1 com2 com3; do
+      n=$((n + 1))
+      "$wine" reg add "$key" /v "Serial$n" /d "$name" /f >/dev/null 2>&1
+    done
+    desktop=$("$wine" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' \
+      /v Desktop 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_SZ *//p')
+    desktop_unix=$("$wine" winepath -u "$desktop" 2>/dev/null | tr -d '\r')
+    mkdir -p "$desktop_unix" && touch "$desktop_unix/Vendral.lnk"
+    # The workstation: counter 12 bound to 00104413, the registrar on COM2.
+    wws=$work/wine/ws
+    mkdir -p "$wws"
+    cp "$recorded" "$wws/Vendral.exe"
+    cp "$simulator" "$wws/azimuth.dll"
+    printf '[Setup]\r\nWindowId=12\r\n' >"$wws/koravel.ini"
+    printf '[Registrar]\nPort=COM2\nSerial=00107777\n' >"$wws/azimuth-sim.ini"
+    printf '[ReadWindowBinding]\r\nOk=1\r\nWindowKnown=1\r\nBoundSerial=00104413\r\nSerialKnown=0\r\n' \
+      >"$wws/recorded-store.ini"
+    printf '[KoravelDB]\r\nSERVER NAME=C:\\Koravel\\koravel.fdb\r\n' >"$wws/aliases.ini"
+    (umask 077 && printf '[Settings]\r\nAliasFile=Z:%s\r\n' "${wws//\//\\}\\aliases.ini" \
+      >"$wws/vendral.ini")
+    : >"$work/win-vendral.txt"
+    : >"$work/win-bare.txt"
+    measure win-warm 'Vendral 1.0.0.1' "${win_arrow[@]}" -- "$wine" "$wws/Vendral.exe"
+    measure win-warm 'Bare window' -- "$wine" "$bare"
+    for _ in $(seq "$runs"); do
+      measure win-vendral 'Vendral 1.0.0.1' "${win_arrow[@]}" -- "$wine" "$wws/Vendral.exe"
+      measure win-bare 'Bare window' -- "$wine" "$bare"
+    done
+  )
+}
+
+# The Windows twin, when the Windows tree is there (the third argument, else
+# the one scripts/test.sh builds for this machine).
+if [ -n "${3:-}" ]; then
+  windows_build=$(cd "$3" && pwd)
+else
+  . "$root/scripts/lib/windows-toolchain.sh" 2>/dev/null || WINDOWS_ARCH=x86_64
+  windows_build=$root/build-windows-$WINDOWS_ARCH
+fi
+# Where the Win32 window shows Заменить's arrow: the same place in its
+# client area as in the Qt window.
+win_arrow=("${arrow[@]}")
+if [ -f "$windows_build/CMakeCache.txt" ]; then
+  windows_twin "$windows_build" >&2
+else
+  echo "bench: no Windows tree in $windows_build: the Windows twin is not measured" >&2
+fi
+
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 column() { cut -d' ' -f"$2" "$work/$1.txt" | median; }
 
@@ -136,19 +242,36 @@ for s in "${scenarios[@]}"; do
 done
 row "layout twin" "$(column twin 1)" "$(column twin 2)" "$(column twin 3)"
 row "bare Qt window" "$(column bare 1)" "$(column bare 2)" "$(column bare 3)"
+printf '\nThe floor program, median of %d runs\n\n' "$runs"
+printf '| database | its lookup, attach to commit (ms) | its whole run, start to end (ms) |\n'
+printf '|---|---:|---:|\n'
 for s in "${scenarios[@]}"; do
-  row "floor program, ${title[$s]}" "" "$(median <"$work/floor-$s.txt")" ""
+  awk -v n="${title[$s]}" -v l="$(median <"$work/floor-lookup-$s.txt")" \
+    -v w="$(median <"$work/floor-$s.txt")" 'BEGIN { printf "| %s | %.1f | %.0f |\n", n, l, w }'
 done
 
-printf '\n| vendral, scenario | finished / layout twin | finished / bare window | after the window / floor program | peak memory / layout twin |\n'
+printf '\n| vendral, scenario | finished / layout twin | finished / bare window | (finished − layout twin finished) / floor lookup | peak memory / layout twin |\n'
 printf '|---|---:|---:|---:|---:|\n'
 for s in "${scenarios[@]}"; do
-  awk -v n="${title[$s]}" -v s="$(column "vendral-$s" 1)" -v d="$(column "vendral-$s" 2)" \
+  awk -v n="${title[$s]}" -v d="$(column "vendral-$s" 2)" \
     -v k="$(column "vendral-$s" 3)" -v td="$(column twin 2)" -v tk="$(column twin 3)" \
-    -v bd="$(column bare 2)" -v f="$(median <"$work/floor-$s.txt")" \
-    'BEGIN { printf "| %s | %.2f× | %.2f× | %.2f× | %.2f× |\n", n, d / td, d / bd, (d - s) / f, k / tk }'
+    -v bd="$(column bare 2)" -v f="$(median <"$work/floor-lookup-$s.txt")" \
+    'BEGIN { printf "| %s | %.2f× | %.2f× | %.2f× | %.2f× |\n", n, d / td, d / bd, (d - td) / f, k / tk }'
 done
 gap=$(awk '$4 >= 0 { print $2 - $4 }' "$work/vendral-slow.txt" | median)
 printf '\nSlow port: the start-up finished %s ms after the registrar panel showed its outcome (median; of %s runs where the probe saw the progress text)\n' \
   "${gap:-?}" "$(awk '$4 >= 0' "$work/vendral-slow.txt" | wc -l)"
 printf 'Round trips to the server in one start over TCP: %s\n' "$trips"
+
+printf '\nThe Windows twin under Wine (%s), median of %d runs\n\n' "${windows_build##*/}" "$runs"
+if [ -s "$work/win-vendral.txt" ] && [ -s "$work/win-bare.txt" ]; then
+  printf '| program | window on screen (ms) | start-up finished (ms) | peak memory of the Wine process (MiB) |\n'
+  printf '|---|---:|---:|---:|\n'
+  row "Vendral.exe (recorded database)" "$(column win-vendral 1)" "$(column win-vendral 2)" "$(column win-vendral 3)"
+  row "bare Win32 window" "$(column win-bare 1)" "$(column win-bare 2)" "$(column win-bare 3)"
+  awk -v s="$(column win-vendral 1)" -v d="$(column win-vendral 2)" -v bs="$(column win-bare 1)" \
+    -v bd="$(column win-bare 2)" \
+    'BEGIN { printf "\nVendral.exe / bare Win32 window: on screen %.2f×, finished %.2f×\n", s / bs, d / bd }'
+else
+  echo "not measured"
+fi

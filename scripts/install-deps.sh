@@ -7,7 +7,28 @@
 #   install-deps.sh --packaging  only what scripts/package-windows.sh needs
 #   install-deps.sh --runtime    only what a counter workstation needs to run
 #                                vendral: no compiler, no Wine, no test tool
+#   install-deps.sh --russian-locale
+#                                the users' locale, ru_RU.UTF-8, generated
+#                                system-wide (CI runs the test command under it)
 set -euo pipefail
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+
+if [ "${1:-}" = --russian-locale ]; then
+  # Debian's locales package; the locale is generated where locale -a lacks it.
+  if ! locale -a 2>/dev/null | grep -qix 'ru_RU\.utf-\?8'; then
+    if ! dpkg-query -W -f='${Status}' locales 2>/dev/null | grep -q 'install ok installed'; then
+      "${sudo[@]}" apt-get update -q
+      "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends locales
+    fi
+    "${sudo[@]}" sed -i 's/^# *\(ru_RU\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    grep -qx 'ru_RU.UTF-8 UTF-8' /etc/locale.gen ||
+      echo 'ru_RU.UTF-8 UTF-8' | "${sudo[@]}" tee -a /etc/locale.gen >/dev/null
+    "${sudo[@]}" locale-gen
+  fi
+  exit 0
+fi
 
 # What vendral needs to run: Qt's widgets, its SVG pictures and the X11
 # platform plugin, the Firebird client, the engine for a database opened
@@ -55,8 +76,6 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 if $windows && ! dpkg --print-foreign-architectures | grep -qx i386; then

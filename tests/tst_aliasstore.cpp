@@ -4,10 +4,14 @@
 #include "app/BackgroundStep.h"
 #include "hostdb/AliasStore.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <sys/stat.h>
 
 class TestAliasStore : public QObject
 {
@@ -42,6 +46,14 @@ void TestAliasStore::parameters_data()
                                  << QStringList{};
     QTest::newRow("absent") << QByteArray("[KoravelDB2]\nA=1\n") << false << QStringList{};
     QTest::newRow("empty store") << QByteArray() << false << QStringList{};
+    // The largest store read: 1 MiB, the alias at its end.
+    QByteArray largest = "[KoravelDB]\nSERVER NAME=/k.fdb\n";
+    largest.prepend(QByteArray(int(kAliasStoreLimit) - largest.size() - 1, ';') + '\n');
+    QTest::newRow("1 MiB") << largest << true << QStringList{"SERVER NAME=/k.fdb"};
+    // A NUL inside a line is the line's: the location is refused below.
+    QTest::newRow("NUL in the location")
+        << QByteArray("[KoravelDB]\nSERVER NAME=/k.fdb\0/other.fdb\n", 42) << true
+        << QStringList{QString::fromLatin1("SERVER NAME=/k.fdb\0/other.fdb", 29)};
 }
 
 void TestAliasStore::parameters()
@@ -79,6 +91,9 @@ void TestAliasStore::databasePath_data()
     QTest::newRow("characters, not bytes")
         << QStringList{"ПУТЬ К БАЗЕ=/базы/k.fdb"} << "/базы/k.fdb";
     QTest::newRow("no parameters") << QStringList{} << "";
+    // The database's client would open /k.fdb while the window shows more.
+    QTest::newRow("NUL in the location")
+        << QStringList{QString::fromLatin1("SERVER NAME=/k.fdb\0/other.fdb", 29)} << "";
 }
 
 void TestAliasStore::databasePath()
@@ -92,20 +107,46 @@ void TestAliasStore::databasePath()
 
 void TestAliasStore::unreadableStore_data()
 {
+    // A name in the test's folder, or an absolute path; what to make there.
     QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("make");
     QTest::addColumn<QString>("reason");
+    // The system's words, in the workstation's language.
     QTest::newRow("missing") << "absent.ini"
-                             << "No such file or directory";
+                             << "" << QString::fromLocal8Bit(std::strerror(ENOENT));
     QTest::newRow("a directory") << "."
-                                 << "Is a directory";
+                                 << "" << QString::fromLocal8Bit(std::strerror(EISDIR));
+    // Neither waited on nor read without end.
+    QTest::newRow("a FIFO without a writer") << "aliases.ini"
+                                             << "fifo"
+                                             << "not a regular file";
+    QTest::newRow("a device") << "/dev/zero"
+                              << ""
+                              << "not a regular file";
+    QTest::newRow("3 GiB") << "aliases.ini"
+                           << "3 GiB"
+                           << "larger than 1 MiB";
+    QTest::newRow("1 MiB and a byte") << "aliases.ini"
+                                      << "1 MiB and a byte"
+                                      << "larger than 1 MiB";
 }
 
 void TestAliasStore::unreadableStore()
 {
     QFETCH(QString, name);
+    QFETCH(QString, make);
     QFETCH(QString, reason);
     QTemporaryDir dir;
-    const QString path = dir.filePath(name);
+    const QString path = name.startsWith('/') ? name : dir.filePath(name);
+    if (make == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (!make.isEmpty()) {
+        // Sparse: no disk is used, yet reading it would take the 3 GiB.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("[KoravelDB]\nSERVER NAME=/k.fdb\n") > 0);
+        QVERIFY(file.resize(make == "3 GiB" ? qint64(3) << 30 : qint64(kAliasStoreLimit) + 1));
+    }
     try {
         aliasParameters(path.toStdString(), "KoravelDB");
         QFAIL("an unreadable store gave an answer");

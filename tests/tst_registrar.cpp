@@ -189,6 +189,20 @@ void TestRegistrar::detection_data()
         << simulator << QByteArray("Port=ttyUSB0\nSerial=\"   \"") << three << getFldStrFailed << ""
         << "ttyUSB0"
         << allTried + QStringList{"GetSerialNum() = 0", "GetFldStr(5, buffer) = buffer"};
+    // A control character inside: nothing ККМ № would show, yet the database
+    // would store it.
+    QTest::newRow("serial number with a tab inside")
+        << simulator << QByteArray("Port=ttyUSB0\nSerial=0010\t7777") << three << getFldStrFailed
+        << ""
+        << "ttyUSB0"
+        << allTried + QStringList{"GetSerialNum() = 0", "GetFldStr(5, buffer) = buffer"};
+    QTest::newRow("serial number with an escape and a DEL inside")
+        << simulator
+        << QByteArray("Port=ttyUSB0\nSerial=\"  0010\x1b\x7f"
+                      "7777  \"")
+        << three << getFldStrFailed << ""
+        << "ttyUSB0"
+        << allTried + QStringList{"GetSerialNum() = 0", "GetFldStr(5, buffer) = buffer"};
     QTest::newRow("GetFldStr returns null")
         << simulator << QByteArray("Port=ttyUSB0\nSerial=77\nGetFldStrReturns=null") << three
         << getFldStrFailed << ""

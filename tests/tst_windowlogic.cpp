@@ -14,7 +14,9 @@
 #include <QDirIterator>
 #include <QTest>
 
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -514,7 +516,33 @@ void TestWindowLogic::startup_data()
         << QStringList{"Edit1 '12'", "Edit2 '00107777'", "Edit3 ''", "Edit4 ''"}
         << kIdleWithoutReplace
         << QStringList{"error: An error occurred while attempting to open the database alias "
-                       "store {ws}absent.ini (No such file or directory)"};
+                       "store {ws}absent.ini (" +
+                       QString::fromLocal8Bit(std::strerror(ENOENT)) + ")"};
+    // A pipe no one writes to: the same box at once, never a wait.
+    QTest::newRow("alias store a FIFO")
+        << StationSetup([](Station& s) {
+               const QString fifo = s.ws.path(QStringLiteral("aliases.fifo"));
+               QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+               s.ws.workstation.settings.aliasFile = fifo.toStdString();
+           })
+        << false << QStringList{"StaticText1 green ''", registrarFound, windowNumberRead}
+        << QStringList{"Edit1 '12'", "Edit2 '00107777'", "Edit3 ''", "Edit4 ''"}
+        << kIdleWithoutReplace
+        << QStringList{"error: An error occurred while attempting to open the database alias "
+                       "store {ws}aliases.fifo (not a regular file)"};
+    // The database's client would take the location up to the NUL, the
+    // station's database, while the window showed more: refused, nothing
+    // shown, nothing opened.
+    QTest::newRow("NUL in the location")
+        << StationSetup([](Station& s) {
+               s.ws.write(QStringLiteral("aliases.ini"), QByteArray("[KoravelDB]\nSERVER NAME=") +
+                                                             s.dbPath.c_str() +
+                                                             QByteArray("\0.old\n", 6));
+           })
+        << false
+        << QStringList{"StaticText1 red 'Нет подключения'", registrarFound, windowNumberRead}
+        << QStringList{"Edit1 '12'", "Edit2 '00107777'", "Edit3 ''", "Edit4 ''"}
+        << kIdleWithoutReplace << QStringList();
     QTest::newRow("loose settings")
         << StationSetup([](Station& s) {
                // The file as it is on the workstation: the defaults take
@@ -759,8 +787,8 @@ void TestWindowLogic::errorEscapingAHandlerIsShown()
     QCOMPARE(toQt(station.logSince(from)),
              (QStringList{"error: An error occurred while attempting to open the database alias "
                           "store " +
-                          station.ws.path(QStringLiteral("aliases.ini")) +
-                          " (No such file or directory)"}));
+                          station.ws.path(QStringLiteral("aliases.ini")) + " (" +
+                          QString::fromLocal8Bit(std::strerror(ENOENT)) + ")"}));
     QVERIFY(!station.view().closed);
 }
 

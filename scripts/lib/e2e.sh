@@ -104,11 +104,11 @@ expect_panel_colour() {
 }
 
 # close_box [TITLE_PATTERN] [SHOT]: a message box shows (by default one titled
-# Vendral) within 30 s; its picture is saved when SHOT is given, and Enter
+# Vendral) within 60 s; its picture is saved when SHOT is given, and Enter
 # answers it.
 close_box() {
   local box
-  box=$(xdrive_wait_window "${1:-$BOX}" 30) || fail "no box '${1:-$BOX}'"
+  box=$(xdrive_wait_window "${1:-$BOX}" 60) || fail "no box '${1:-$BOX}'"
   if [ -n "${2:-}" ]; then
     sleep 0.5
     xdrive_screenshot "$box" "$2"

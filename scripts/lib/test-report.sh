@@ -12,7 +12,9 @@ REPORT_SPANS=()    # the names of the timed spans, in the order begun
 declare -A REPORT_START REPORT_SECONDS
 REPORT_SKIPS=()    # "suite<TAB>test<TAB>case<TAB>reason"
 REPORT_EXPECTED=() # "test glob<TAB>case glob<TAB>why it is expected"
-REPORT_BEGUN=${EPOCHREALTIME/./}
+# The clock in microseconds, digits only: $EPOCHREALTIME holds the locale's
+# decimal separator, a comma under ru_RU.UTF-8.
+REPORT_BEGUN=${EPOCHREALTIME//[!0-9]/}
 
 # report_expect TEST_GLOB CASE_GLOB WHY: a skip that is expected on this
 # machine kind, and why.
@@ -24,11 +26,11 @@ report_expect() {
 # Spans may overlap.
 report_begin() {
   REPORT_SPANS+=("$1")
-  REPORT_START[$1]=${EPOCHREALTIME/./}
+  REPORT_START[$1]=${EPOCHREALTIME//[!0-9]/}
 }
 
 report_end() {
-  REPORT_SECONDS[$1]=$(((${EPOCHREALTIME/./} - ${REPORT_START[$1]}) / 1000000))
+  REPORT_SECONDS[$1]=$(((${EPOCHREALTIME//[!0-9]/} - ${REPORT_START[$1]}) / 1000000))
 }
 
 # report_skip SUITE TEST CASE REASON: a skip the script itself makes (CASE -
@@ -97,10 +99,10 @@ report_finish() {
       printf '  %-46s %s\n' "$name" "$(_report_time "${REPORT_SECONDS[$name]}")"
     else
       printf '  %-46s %s (not finished)\n' "$name" \
-        "$(_report_time $(((${EPOCHREALTIME/./} - ${REPORT_START[$name]}) / 1000000)))"
+        "$(_report_time $(((${EPOCHREALTIME//[!0-9]/} - ${REPORT_START[$name]}) / 1000000)))"
     fi
   done
-  printf '  %-46s %s\n' "the whole command" "$(_report_time $(((${EPOCHREALTIME/./} - REPORT_BEGUN) / 1000000)))"
+  printf '  %-46s %s\n' "the whole command" "$(_report_time $(((${EPOCHREALTIME//[!0-9]/} - REPORT_BEGUN) / 1000000)))"
 
   if [ ${#REPORT_SKIPS[@]} -eq 0 ]; then
     echo "Skipped: nothing"

@@ -7,6 +7,10 @@
 # then, and 1 when it has not succeeded within SECONDS. The time is read from
 # the clock, so a slow COMMAND does not stretch the wait; COMMAND always runs
 # at least once, and once more after the last pause.
+#
+# The clock is read as digits only: bash writes $EPOCHREALTIME with the
+# locale's decimal separator (a comma under ru_RU.UTF-8), and its six decimals
+# make the digits the microseconds.
 wait_until() {
   # Its own names are odd, so that a COMMAND run by eval sees the caller's.
   local _wait_every=0.1 _wait_deadline
@@ -14,10 +18,10 @@ wait_until() {
     _wait_every=$2
     shift 2
   fi
-  _wait_deadline=$((${EPOCHREALTIME/./} + $1 * 1000000))
+  _wait_deadline=$((${EPOCHREALTIME//[!0-9]/} + $1 * 1000000))
   shift
   until "$@"; do
-    [ "${EPOCHREALTIME/./}" -lt "$_wait_deadline" ] || return 1
+    [ "${EPOCHREALTIME//[!0-9]/}" -lt "$_wait_deadline" ] || return 1
     sleep "$_wait_every"
   done
 }

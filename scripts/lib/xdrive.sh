@@ -17,7 +17,7 @@ xdrive_start() {
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$numberFile" >/dev/null 2>&1 &
   XDRIVE_XVFB_PID=$!
   # Until the number is written or the server has ended.
-  wait_until 10 eval '[ -s "$numberFile" ] || ! kill -0 "$XDRIVE_XVFB_PID" 2>/dev/null' || true
+  wait_until 60 eval '[ -s "$numberFile" ] || ! kill -0 "$XDRIVE_XVFB_PID" 2>/dev/null' || true
   if [ -s "$numberFile" ]; then
     export DISPLAY=":$(head -n 1 "$numberFile")"
     rm -f "$numberFile"
@@ -37,9 +37,10 @@ xdrive_stop() {
 }
 
 # Prints the id of the visible window whose title matches the regular
-# expression, waiting up to the given seconds (default 20); fails on time-out.
+# expression, waiting up to the given seconds (default 60: the test's
+# patience, for a sanitized build on busy cores); fails on time-out.
 xdrive_wait_window() {
-  local pattern=$1 seconds=${2:-20} id
+  local pattern=$1 seconds=${2:-60} id
   if wait_until "$seconds" _xdrive_find_window "$pattern"; then
     echo "$XDRIVE_FOUND"
     return 0
@@ -90,13 +91,13 @@ xdrive_count_colour() {
   convert "$file" -crop "${w}x${h}+${x}+${y}" +repage txt:- | grep -ci "$colour" || true
 }
 
-# Waits, up to 30 s, until a rectangle of the window shows a few pixels of an
+# Waits, up to 60 s, until a rectangle of the window shows a few pixels of an
 # exact colour: x y width height. Fails (status 1) when it does not.
 xdrive_wait_colour() {
   local window=$1 colour=$2 shot status=0
   shift 2
   shot=$(mktemp --suffix=.png)
-  wait_until --every 0.2 30 _xdrive_shows_colour "$window" "$shot" "$colour" "$@" || status=1
+  wait_until --every 0.2 60 _xdrive_shows_colour "$window" "$shot" "$colour" "$@" || status=1
   rm -f "$shot"
   return "$status"
 }

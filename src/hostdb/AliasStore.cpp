@@ -43,7 +43,7 @@ std::optional<std::vector<std::string>> aliasParameters(const std::string& store
                                                         std::string_view alias)
 {
     std::string reason;
-    const std::optional<std::string> text = readWholeFile(storePath, reason);
+    const std::optional<std::string> text = readRegularFile(storePath, kAliasStoreLimit, reason);
     if (!text)
         throw AliasStoreError(HostDbError::Kind::AliasStoreUnreadable, storePath, reason);
     return aliasParametersInText(*text, alias);
@@ -60,8 +60,14 @@ std::string databasePathFromAlias(const std::vector<std::string>& parameters)
         const auto byte = static_cast<unsigned char>(line[i]);
         if ((byte & 0xC0) == 0x80)
             continue; // continuation byte of the same character
-        if (characters == 12)
-            return line.substr(i);
+        if (characters == 12) {
+            std::string location = line.substr(i);
+            // The database's client takes the location up to its first NUL:
+            // it would open another database than the one the window shows.
+            if (location.find('\0') != std::string::npos)
+                return {};
+            return location;
+        }
         ++characters;
     }
     return {};

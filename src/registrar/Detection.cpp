@@ -4,6 +4,7 @@
 #include "workstation/CodePage.h"
 #include "workstation/IniText.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -66,14 +67,21 @@ Detection DetectRegistrar(const std::vector<std::string>& ports, const std::stri
     // buffer when the library filled it, or a text of the library's own. At
     // most kFieldTextLimit characters are read either way, and nothing is
     // released here but the buffer, which is ours and goes with this scope.
-    // A null pointer, or a text that is empty once its blanks are trimmed,
-    // is the call's failure: there is no serial number to bind.
+    // A null pointer, a text that is empty once its blanks are trimmed, or
+    // one with a control character inside (a tab, a line break, an escape:
+    // nothing ККМ № would show, yet the database would store) is the call's
+    // failure: there is no serial number to bind.
     std::array<char, kFieldBufferSize> field{};
     const GetFldStrCall getFldStr = driver.getFldStr();
     const char* const text = getFldStr ? getFldStr(kSerialNumberField, field.data()) : nullptr;
     const std::string_view serial =
         text ? std::string_view(text, ::strnlen(text, kFieldTextLimit)) : std::string_view();
-    if (trimBlanks(serial).empty())
+    const std::string_view trimmed = trimBlanks(serial);
+    const bool control = std::any_of(trimmed.begin(), trimmed.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+    if (trimmed.empty() || control)
         return failed(detection, DetectionOutcome::NoSerialNumber);
 
     detection.serial = cp1251ToUtf8(serial);

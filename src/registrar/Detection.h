@@ -15,7 +15,8 @@ enum class DetectionOutcome
     NoAnswer,          // no port answered
     NoGetSerialNum,    // the library has no GetSerialNum
     GetSerialNumError, // GetSerialNum answered an error (`code`)
-    NoSerialNumber,    // GetFldStr is missing or gave no serial number
+    NoSerialNumber,    // GetFldStr is missing or gave no serial number (none,
+                       // only blanks, or control characters inside)
 };
 
 // The outcome of one registrar detection.

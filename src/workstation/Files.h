@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,18 @@ std::optional<std::string> readWholeFile(const std::string& path);
 // The bytes of the file; when it cannot be read, nullopt and the system's
 // reason in `reason` (as strerror words it).
 std::optional<std::string> readWholeFile(const std::string& path, std::string& reason);
+
+// The bytes of a regular file (or a link to one) of at most `limit` bytes.
+// Otherwise nullopt and the reason in `reason`: the system's words, or "not a
+// regular file" (a pipe, a device, a socket: never read, so never waited on;
+// on Linux not even opened), or "larger than N MiB" (nothing beyond the limit
+// is read).
+std::optional<std::string> readRegularFile(const std::string& path, std::size_t limit,
+                                           std::string& reason);
+
+// The reasons readRegularFile gives of its own.
+inline constexpr const char* kNotARegularFile = "not a regular file";
+std::string fileTooLargeReason(std::size_t limit);
 
 // Whether users at large may read or write the file: on Linux, others beyond
 // the owner and group (mode bits o+r, o+w); on Windows, Everyone, Users or

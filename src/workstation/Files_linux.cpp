@@ -3,6 +3,7 @@
 #include "workstation/Handles_linux.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,6 +38,64 @@ std::optional<std::string> readWholeFile(const std::string& path, std::string& r
             if (errno == EINTR)
                 continue;
             reason = std::strerror(errno);
+            return std::nullopt;
+        }
+        content.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+std::optional<std::string> readRegularFile(const std::string& path, std::size_t limit,
+                                           std::string& reason)
+{
+    // Asked of the path first, so that a pipe or a device is never opened
+    // (opening a pipe waits for a writer; opening a port may move its lines),
+    // then of the file opened, which may have been swapped in between: it is
+    // opened without waiting, and read only when it is still a regular file.
+    const auto refused = [&reason, limit](const struct stat& st) {
+        if (S_ISDIR(st.st_mode))
+            reason = std::strerror(EISDIR);
+        else if (!S_ISREG(st.st_mode))
+            reason = kNotARegularFile;
+        else if (static_cast<std::uintmax_t>(st.st_size) > limit)
+            reason = fileTooLargeReason(limit);
+        else
+            return false;
+        return true;
+    };
+    struct stat st
+    {};
+    if (::stat(path.c_str(), &st) != 0) {
+        reason = std::strerror(errno);
+        return std::nullopt;
+    }
+    if (refused(st))
+        return std::nullopt;
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (file.get() < 0) {
+        reason = std::strerror(errno);
+        return std::nullopt;
+    }
+    if (::fstat(file.get(), &st) != 0) {
+        reason = std::strerror(errno);
+        return std::nullopt;
+    }
+    if (refused(st))
+        return std::nullopt;
+    std::string content;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+        if (n == 0)
+            return content;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            reason = std::strerror(errno);
+            return std::nullopt;
+        }
+        // A file that grew while it was read.
+        if (content.size() + static_cast<std::size_t>(n) > limit) {
+            reason = fileTooLargeReason(limit);
             return std::nullopt;
         }
         content.append(buffer, static_cast<std::size_t>(n));

@@ -89,6 +89,56 @@ std::optional<std::string> readWholeFile(const std::string& path, std::string& r
     }
 }
 
+// Opened sharing every access, as readWholeFile; a device or a pipe opens
+// without waiting, and only a file on a disk is read.
+std::optional<std::string> readRegularFile(const std::string& path, std::size_t limit,
+                                           std::string& reason)
+{
+    const std::wstring wide = toWide(path);
+    if (wide.empty()) {
+        reason = systemMessage(ERROR_INVALID_NAME);
+        return std::nullopt;
+    }
+    const HANDLE opened = ::CreateFileW(wide.c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
+        reason = systemMessage(::GetLastError());
+        return std::nullopt;
+    }
+    const FileHandle file(opened);
+    if (::GetFileType(file.get()) != FILE_TYPE_DISK) {
+        reason = kNotARegularFile;
+        return std::nullopt;
+    }
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file.get(), &size)) {
+        reason = systemMessage(::GetLastError());
+        return std::nullopt;
+    }
+    if (static_cast<unsigned long long>(size.QuadPart) > limit) {
+        reason = fileTooLargeReason(limit);
+        return std::nullopt;
+    }
+    std::string content;
+    char buffer[65536];
+    for (;;) {
+        DWORD read = 0;
+        if (!::ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr)) {
+            reason = systemMessage(::GetLastError());
+            return std::nullopt;
+        }
+        if (read == 0)
+            return content;
+        // A file that grew while it was read.
+        if (content.size() + read > limit) {
+            reason = fileTooLargeReason(limit);
+            return std::nullopt;
+        }
+        content.append(buffer, read);
+    }
+}
+
 namespace {
 
 struct LocalFreer

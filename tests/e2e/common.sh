@@ -30,5 +30,5 @@ e2e_workstation() {
 # start after which Заменить stays enabled.
 e2e_wait_idle() {
   xdrive_wait_colour "$1" "$REPLACE_BLUE" $REPLACE_PICTURE ||
-    fail "the start-up did not finish within 30 s"
+    fail "the start-up did not finish within 60 s"
 }

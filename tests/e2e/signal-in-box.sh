@@ -16,16 +16,18 @@ mkdir -p "$HOME/Desktop" "$XDG_CONFIG_HOME"
 printf '[Registrar]\nPort=ttyS1\nSerial=00107777\nLog=calls.log\n' >"$ws/azimuth-sim.ini"
 
 # run_to_box BOX_TITLE SIGNAL: starts Vendral, waits for the box, sends the
-# signal, and expects the program gone within 5 s with status 0.
+# signal, and expects the program gone with status 0. A program that does
+# not end on the signal stays in its box for ever; the 20 s are only the
+# test's patience, wide enough for a sanitized build on busy cores.
 run_to_box() {
   local title=$1 signal=$2 pid status=0
   "$ws/vendral" &
   pid=$!
   xdrive_wait_window "$title" >/dev/null || fail "no box '$title'"
   kill -s "$signal" "$pid"
-  if ! wait_until 5 eval '! kill -0 "$pid" 2>/dev/null'; then
+  if ! wait_until 20 eval '! kill -0 "$pid" 2>/dev/null'; then
     kill -KILL "$pid"
-    fail "SIG$signal during the box '$title' did not end the program within 5 s"
+    fail "SIG$signal during the box '$title' did not end the program within 20 s"
   fi
   wait "$pid" || status=$?
   [ "$status" -eq 0 ] || fail "SIG$signal during the box '$title': status $status"

@@ -14,9 +14,9 @@ for signal in TERM INT; do
   pid=$!
   xdrive_wait_window "$CAPTION" >/dev/null
   kill -s "$signal" "$pid"
-  if ! wait_until 10 eval '! kill -0 "$pid" 2>/dev/null'; then
+  if ! wait_until 20 eval '! kill -0 "$pid" 2>/dev/null'; then
     kill -KILL "$pid"
-    fail "SIG$signal did not end the program within 10 s"
+    fail "SIG$signal did not end the program within 20 s"
   fi
   expect_clean_end "$pid"
 done

@@ -69,8 +69,9 @@ holder=$!
 exec 7>"$work/holder.in"
 printf "CONNECT '%s' USER 'SYSDBA' PASSWORD '%s';\nUPDATE window SET NAME = NAME WHERE ID = 12;\nSELECT 'HELD' FROM RDB\$DATABASE;\n" \
   "$db" "$password" >&7
-wait_until 10 grep -q HELD "$work/holder.out" || fail "the other connection did not take the row: $(cat "$work/holder.out")"
+wait_until 60 grep -q HELD "$work/holder.out" || fail "the other connection did not take the row: $(cat "$work/holder.out")"
 
+replaced=${EPOCHREALTIME//[!0-9]/}
 xdrive_click "$window" $BITBTN1_X $BITBTN1_Y
 # The replacement attaches, adds the registrar row and waits for the
 # counter's row (up to the 10 s lock bound): the server stops meanwhile.
@@ -78,12 +79,12 @@ sleep 2
 # shellcheck disable=SC2046
 kill -STOP $(server_pids)
 
-closed=$(date +%s%N)
 xdrive_click "$window" $BITBTN2_X $BITBTN2_Y
-box=$(xdrive_wait_window "$BOX" 25) || fail "no error box within 25 s of Закрыть"
-waited=$((($(date +%s%N) - closed) / 1000000))
-# The replacement's bound (14 s from its start), and a margin for a shared machine.
-[ "$waited" -lt 16000 ] || fail "the error box came only ${waited} ms after Закрыть"
+box=$(xdrive_wait_window "$BOX" 60) || fail "no error box within 60 s of Закрыть"
+waited=$(((${EPOCHREALTIME//[!0-9]/} - replaced) / 1000))
+# The replacement's bound, 14 s from its start (Заменить), and a margin for a
+# sanitized build on two busy cores; without a bound the box would never come.
+[ "$waited" -lt 22000 ] || fail "the error box came only ${waited} ms after Заменить"
 # The error box (its icon red): the server being stopped, it can only be
 # the replacement's cancelled at its bound; its text is the logic tests'.
 xdrive_screenshot "$box" "$work/box.png"
@@ -101,4 +102,4 @@ wait "$holder" || true
 holder=
 after=$(state)
 [ "$before" = "$after" ] || fail "the database changed: $after"
-pass "Закрыть ended the program ${waited} ms after it was pressed, the error box shown, nothing written"
+pass "the replacement was given up ${waited} ms after Заменить, the error box shown, Закрыть ended the program, nothing written"

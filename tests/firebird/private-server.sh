@@ -96,7 +96,7 @@ SQL
   setsid "$server" </dev/null >"$dir/server.out" 2>&1 &
   echo $! >"$dir/firebird.pid"
   # Listening, or gone: which one came true is asked once more after.
-  wait_until 10 eval 'listening "$port" || ! kill -0 "$(cat "$dir/firebird.pid")" 2>/dev/null' || true
+  wait_until 60 eval 'listening "$port" || ! kill -0 "$(cat "$dir/firebird.pid")" 2>/dev/null' || true
   if listening "$port"; then
     echo "private Firebird server on 127.0.0.1:$port (pid $(cat "$dir/firebird.pid"))"
     return 0

@@ -9,6 +9,11 @@
 //                           in double quotes it keeps its blanks
 //   GetSerialNumResult=0    what GetSerialNum returns once connected
 //   NoAnswerDelayMs=0       how long OpenDLL takes on a port that does not answer
+//   HoldWhile=held          OpenDLL on a port that does not answer returns only
+//                           once this file is gone (relative to the ini file's
+//                           directory; two minutes at most), and logs
+//                           "OpenDLL(port) holding" when it begins to wait: a
+//                           test sees the call under way and ends it itself
 //   GetFldStrReturns=buffer what GetFldStr returns: buffer (the caller's,
 //                           filled with the serial number), own (a text of
 //                           the simulator's own holding the serial number,
@@ -59,6 +64,7 @@ struct Config
     int noAnswerDelayMs = 0;
     std::string getFldStrReturns = "buffer";
     std::string logPath;
+    std::string holdWhilePath;
 };
 
 // The registrar's answer to OpenDLL on a port where it does not hang.
@@ -166,6 +172,8 @@ Config readConfig()
             read.noAnswerDelayMs = toInt(value, 0);
         } else if (key == "GetFldStrReturns") {
             read.getFldStrReturns = value;
+        } else if (key == "HoldWhile" && !value.empty()) {
+            read.holdWhilePath = isAbsolute(value) ? value : directory + value;
         } else if (key == "Log" && !value.empty()) {
             read.logPath = isAbsolute(value) ? value : directory + value;
         }
@@ -251,6 +259,19 @@ void log(const std::string& line)
     }
 }
 
+// Waits while the file exists, two minutes at most.
+void holdWhileFileExists(const std::string& path, const char* port)
+{
+    std::error_code error;
+    const std::filesystem::path file(systemPath(path));
+    if (!std::filesystem::exists(file, error))
+        return;
+    log("OpenDLL(" + quoted(port) + ") holding");
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (std::filesystem::exists(file, error) && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
 } // namespace
 
 AZIMUTH_EXPORT int AZIMUTH_CALL OpenDLL(const char* reserved, const char* password,
@@ -260,6 +281,8 @@ AZIMUTH_EXPORT int AZIMUTH_CALL OpenDLL(const char* reserved, const char* passwo
     connected = config.portGiven && port && config.port == port;
     if (!connected && config.noAnswerDelayMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(config.noAnswerDelayMs));
+    if (!connected && !config.holdWhilePath.empty())
+        holdWhileFileExists(config.holdWhilePath, port);
     const int result = connected ? 0 : kNoAnswer;
     log("OpenDLL(" + quoted(reserved) + ", " + quoted(password) + ", " + quoted(port) + ", " +
         std::to_string(mode) + ") = " + std::to_string(result));

@@ -16,7 +16,9 @@ fail() {
   exit 1
 }
 
-header=$("$objdump" -p "$program")
+# objdump's words are translated under a Russian locale ("Имя DLL:"); read
+# as data, its output is taken in the C locale.
+header=$(LC_ALL=C "$objdump" -p "$program")
 grep -qP '^MajorSubsystemVersion\t6$' <<<"$header" || fail "subsystem major version is not 6"
 grep -qP '^MinorSubsystemVersion\t1$' <<<"$header" || fail "subsystem minor version is not 1"
 grep -qP '^Subsystem\t\t00000002\t\(Windows GUI\)$' <<<"$header" || fail "not a Windows GUI program"

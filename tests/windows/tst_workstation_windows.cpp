@@ -24,6 +24,7 @@
 #include <sddl.h>
 #include <shlguid.h>
 #include <shobjidl.h>
+#include <winioctl.h>
 
 #include <chrono>
 #include <cstdio>
@@ -227,7 +228,32 @@ void testFileQuestions(const fs::path& temp)
         CHECK(!readWholeFile(path));
         CHECK(!readWholeFile(path, why));
         CHECK(!why.empty() && why.back() != '.' && why.back() != '\n');
+        CHECK(!readRegularFile(path, 1 << 20, why));
+        CHECK(!why.empty() && why.back() != '.' && why.back() != '\n');
     }
+
+    // A file up to the limit is read whole; a device, or a file past the
+    // limit (a sparse 3 GiB one), is refused with its reason, unread.
+    CHECK(readRegularFile(utf8(file), bytes.size(), reason) == bytes);
+    CHECK(!readRegularFile(utf8(file), bytes.size() - 1, reason));
+    CHECK(reason == "larger than " + std::to_string(bytes.size() - 1) + " bytes");
+    CHECK(!readRegularFile("NUL", 1 << 20, reason));
+    CHECK(reason == "not a regular file");
+    const fs::path huge = dir / L"huge.ini";
+    {
+        const HANDLE file = ::CreateFileW(huge.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        CHECK(file != INVALID_HANDLE_VALUE);
+        DWORD returned = 0;
+        ::DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+        LARGE_INTEGER size{};
+        size.QuadPart = 3LL << 30;
+        CHECK(::SetFilePointerEx(file, size, nullptr, FILE_BEGIN) && ::SetEndOfFile(file));
+        ::CloseHandle(file);
+    }
+    CHECK(!readRegularFile(utf8(huge), 1 << 20, reason));
+    CHECK(reason == "larger than 1 MiB");
+    fs::remove(huge);
 }
 
 // The access list of a settings file: one that lets users at large read or

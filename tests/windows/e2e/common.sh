@@ -22,8 +22,9 @@ export TMPDIR=$e2e/tmp
 # The prefix's Desktop and Documents lead to the HOME beside it.
 export WINEPREFIX=$e2e/prefix
 . "$ROOT/tests/windows/wine-env.sh"
-# The locale is the programs': this shell only exports it, and keeps its own
-# (EPOCHREALTIME, which wait_until reads, would take a decimal comma).
+# The programs' locale. Where ru_RU.UTF-8 is installed system-wide this shell
+# takes it too (its $EPOCHREALTIME then has a decimal comma, which the
+# scripts' clock readings leave out: scripts/lib/wait.sh).
 export LOCPATH=$WINE_LOCPATH LANG=ru_RU.UTF-8 HOME=$e2e/home
 
 e2e_platform_begin() {
@@ -123,7 +124,7 @@ base_workstation() {
 # grep pattern).
 replace_succeeds() {
   xdrive_click "$1" "$BITBTN1_X" "$BITBTN1_Y"
-  xdrive_wait_window "$BOX" 30 >/dev/null || fail "no message after Replace"
+  xdrive_wait_window "$BOX" 60 >/dev/null || fail "no message after Replace"
   [ "$(inspect --box Vendral)" = "ККМ успешно заменен!" ] || fail "not the success message"
   close_box
   expect_status "$pid" 0

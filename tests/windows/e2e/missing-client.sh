@@ -8,7 +8,7 @@ ws=$(mktemp -d "$e2e/missing-client.XXXX")
 cp "$VENDRAL" "$ws/Vendral.exe"
 "$WINE" "$ws/Vendral.exe" 2>/dev/null &
 pid=$!
-xdrive_wait_window "$BOX" 30 >/dev/null || fail "no error box"
+xdrive_wait_window "$BOX" 60 >/dev/null || fail "no error box"
 text=$(inspect --box Vendral)
 expected="InterBase library gds32.dll not found in the path. Please install InterBase to use this functionality."
 [ "$text" = "$expected" ] || fail "the error box reads '$text'"
