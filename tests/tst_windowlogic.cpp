@@ -1118,9 +1118,9 @@ void TestWindowLogic::reasonOfAFailedLookup_data()
     QTest::addColumn<QString>("reason");  // the hint begins with it
     QTest::addColumn<QString>("message"); // and the database's message holds this
 
-    QTest::newRow("no database file") << StationSetup([](Station& s) { s.withoutDatabase = true; })
-                                      << "Файл БД не удалось открыть: "
-                                      << "No such file or directory";
+    QTest::newRow("no database file")
+        << StationSetup([](Station& s) { s.withoutDatabase = true; })
+        << "Файл БД не удалось открыть: " << QString::fromLocal8Bit(std::strerror(ENOENT));
     QTest::newRow("a database without the host tables")
         << StationSetup([](Station& s) { s.database().run("drop table window"); })
         << "В БД нет таблиц Koravel: "
