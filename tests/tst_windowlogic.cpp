@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -221,6 +222,80 @@ private:
     std::shared_ptr<StalledServer> server;
 };
 
+// A host database whose lookup answers at once (counter 12 bound to OLD-1)
+// but for one call, `hangAt` ("begin 1": the first of the lookup's first
+// halves; "finish 2": the second of its second halves), which waits, as on
+// a server that stopped answering with a client that cannot cut the call,
+// until the test lets it go. Shared by the stores the logic makes.
+struct StuckLookups
+{
+    std::string hangAt;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::map<std::string, int> calls;
+    bool hanging = false;
+    bool released = false;
+    int stores = 0;
+    int storesGone = 0;
+
+    ~StuckLookups() { release(); }
+    void call(const std::string& name)
+    {
+        std::unique_lock lock(mutex);
+        if (name + " " + std::to_string(++calls[name]) != hangAt)
+            return;
+        hanging = true;
+        changed.notify_all();
+        changed.wait(lock, [this] { return released; });
+    }
+    void release()
+    {
+        const std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    // Waits up to 10 s for `what`, under the lock.
+    bool waitFor(const std::function<bool()>& what)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), what);
+    }
+};
+
+class StuckLookupStore : public BindingStore
+{
+public:
+    explicit StuckLookupStore(std::shared_ptr<StuckLookups> server) : server(std::move(server))
+    {
+        const std::lock_guard lock(this->server->mutex);
+        ++this->server->stores;
+    }
+    ~StuckLookupStore() override
+    {
+        const std::lock_guard lock(server->mutex);
+        ++server->storesGone;
+        server->changed.notify_all();
+    }
+
+    bool ReadWindowBinding(const std::string&, alldata& data) override
+    {
+        data.windowKnown = true;
+        data.boundSerial = "OLD-1";
+        return true;
+    }
+    void BeginWindowBinding(const std::string&, const alldata&) override { server->call("begin"); }
+    bool FinishWindowBinding(const std::string& dbPath, alldata& data) override
+    {
+        server->call("finish");
+        return ReadWindowBinding(dbPath, data);
+    }
+    Outcome ReplaceRegistrar(const std::string&, alldata&) override { return {}; }
+
+private:
+    std::shared_ptr<StuckLookups> server;
+};
+
 // Starts threads as the logic does, but the `failing`-th one (counted from
 // 1) cannot be started.
 BackgroundStep::ThreadStarter failingThreadStarter(int failing)
@@ -399,6 +474,9 @@ private slots:
     void closeWhileTheLookupBegins();
     void outcomeShownBeforeTheDetach();
     void replacementBehindAStalledDetach();
+    void lookupThatNeverReturns_data();
+    void lookupThatNeverReturns();
+    void closeWhileALookupHangs();
     void journalOfAStartAndAReplacement_data();
     void journalOfAStartAndAReplacement();
     void reasonOfAFailedLookup_data();
@@ -917,10 +995,34 @@ void TestWindowLogic::stepWhoseThreadCannotStart_data()
                        "Edit1 '12'", "ports ttyS0 ttyS1",
                        error,        "Edit2 ''"} +
                databaseReached(QStringLiteral("{db}"));
+    // The start-up lookup's watchdog: the lookup fails as when the database
+    // cannot be reached, and its first half is undone.
+    QTest::newRow("the start-up lookup's watchdog")
+        << 3 << false
+        << QStringList{"centre",
+                       "caption 'Vendral 1.0.0.1'",
+                       "Edit1 '12'",
+                       "ports ttyS0 ttyS1",
+                       kDetecting,
+                       "StaticText2 green",
+                       "StaticText2 'Поиск ККМ: ttyS0 (1 из 2)…'",
+                       "StaticText2 green",
+                       "StaticText2 'Поиск ККМ: ttyS1 (2 из 2)…'",
+                       "port 1",
+                       "StaticText2 green",
+                       "StaticText2 'Подключено'",
+                       "Edit2 '00107777'",
+                       "StaticText1 green",
+                       "StaticText1 'Подключение к БД…'",
+                       error,
+                       "StaticText1 red",
+                       "StaticText1 'Нет подключения'",
+                       "Edit3 '{db}'",
+                       kIdleWithoutReplace};
     // The replacement's watchdog, then its work: nothing was written, and
     // the window can be closed.
-    QTest::newRow("the replacement's watchdog") << 3 << true << replaceFailed;
-    QTest::newRow("the replacement's work") << 4 << true << replaceFailed;
+    QTest::newRow("the replacement's watchdog") << 4 << true << replaceFailed;
+    QTest::newRow("the replacement's work") << 5 << true << replaceFailed;
 }
 
 void TestWindowLogic::stepWhoseThreadCannotStart()
@@ -1037,6 +1139,93 @@ void TestWindowLogic::replacementBehindAStalledDetach()
     QCOMPARE(toQt(station.logSince(from)),
              (QStringList{kDatabaseStep, "message: ККМ успешно заменен!", "close", kIdle}));
     QCOMPARE(db.snapshot().first(), QStringLiteral("window 12 12 2 0"));
+}
+
+void TestWindowLogic::lookupThatNeverReturns_data()
+{
+    QTest::addColumn<QString>("hangAt");
+    QTest::addColumn<bool>("refresh"); // the call that hangs is a refresh's
+
+    QTest::newRow("the start-up's first half") << "begin 1" << false;
+    QTest::newRow("the start-up's second half") << "finish 1" << false;
+    QTest::newRow("a refresh's lookup") << "finish 2" << true;
+}
+
+// A lookup whose call never returns (a client that cannot cut it): given up
+// at its bound and the grace after it, as a failed lookup, Replace disabled
+// for the run and the refresh buttons usable again; the call keeps its store
+// (never destroyed under it), a refresh gets a store of its own, and the
+// program ends without waiting for the call.
+void TestWindowLogic::lookupThatNeverReturns()
+{
+    QFETCH(QString, hangAt);
+    QFETCH(bool, refresh);
+
+    Station station(newDatabasePath());
+    station.journalApart("stuck " + QString::fromUtf8(QTest::currentDataTag()));
+    auto server = std::make_shared<StuckLookups>();
+    server->hangAt = hangAt.toStdString();
+    WindowLogic::Options options;
+    options.lookupBound = std::chrono::milliseconds(300);
+    options.giveUp = std::chrono::milliseconds(300);
+    station.start(
+        false, [server](const Settings&) { return std::make_unique<StuckLookupStore>(server); },
+        options);
+    if (refresh) {
+        QCOMPARE(station.view().panels[Panel::StaticText1].text, std::string("Подключено"));
+        station.logic().SpeedButton3Click();
+        QVERIFY(station.view().settle(std::chrono::seconds(10)));
+    }
+
+    const std::string givenUp(Texts::kLookupGivenUp);
+    QCOMPARE(shownPanels(station.view()).first(),
+             QStringLiteral("StaticText1 red 'Нет подключения'"));
+    QCOMPARE(station.view().hints[Panel::StaticText1], givenUp);
+    QCOMPARE(station.view().edits[Edit::Edit3], station.dbPath);
+    QCOMPARE(lastEnabled(station.view()), kIdleWithoutReplace);
+    QVERIFY(station.journalEvents().contains(
+        QString::fromStdString("БД: Нет подключения: " + givenUp)));
+    QCOMPARE(station.logic().stepRunning(), BackgroundStep::Kind::None);
+    // The stuck call still holds its store; the program would end at once.
+    QVERIFY(station.logic().backgroundRunning());
+    QCOMPARE(server->stores, 2);
+    QCOMPARE(server->storesGone, 0);
+
+    // A refresh reads on the fresh store without waiting for the stuck call;
+    // Replace stays disabled, as after any failed lookup.
+    station.click(&WindowLogic::SpeedButton3Click);
+    QCOMPARE(shownPanels(station.view()).first(), QStringLiteral("StaticText1 green 'Подключено'"));
+    QCOMPARE(lastEnabled(station.view()), kIdleWithoutReplace);
+    QCOMPARE(server->stores, 2);
+    QCOMPARE(station.logic().requestClose(), WindowLogic::CloseAnswer::Close);
+
+    // Should the call ever return, it lets go of its store, and its outcome
+    // is dropped.
+    const std::size_t shown = station.view().log.size();
+    server->release();
+    QVERIFY(server->waitFor([&] { return server->storesGone == 1; }));
+    QVERIFY(QTest::qWaitFor([&] { return !station.logic().backgroundRunning(); }, 10000));
+    QVERIFY(station.view().settle(std::chrono::seconds(10)));
+    QCOMPARE(station.view().log.size(), shown);
+}
+
+// Close, or a stop signal, while a lookup waits on a call that does not
+// return: the window closes at once, and the program ends without waiting
+// for the call (it runs still).
+void TestWindowLogic::closeWhileALookupHangs()
+{
+    Station station(newDatabasePath());
+    auto server = std::make_shared<StuckLookups>();
+    server->hangAt = "finish 2";
+    station.start(false,
+                  [server](const Settings&) { return std::make_unique<StuckLookupStore>(server); });
+    station.logic().SpeedButton3Click();
+    QVERIFY(server->waitFor([&] { return server->hanging; }));
+    QCOMPARE(station.logic().requestStop(), WindowLogic::CloseAnswer::EndAtOnce);
+    station.logic().BitBtn2Click();
+    QVERIFY(station.view().closed);
+    QVERIFY(station.logic().backgroundRunning());
+    server->release(); // the test's own logic is then destroyed at once
 }
 
 // What a start and a replacement leave in the journal: the counter, the

@@ -2,6 +2,7 @@
 
 #include "app/Texts.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -80,19 +81,56 @@ struct BackgroundStep::Run
         return was;
     }
 
-    // The work's thread: the work itself begins now (an earlier call waited
-    // for), and with it the bound's clock.
+    // The work's thread, last: it holds nothing of the step any more.
+    void leave()
+    {
+        const std::lock_guard lock(mutex);
+        left = true;
+    }
+
+    // The work's thread: a stage of the work begins now (the prepared
+    // thread's lead, or the work itself, after the wait for an earlier
+    // call), and with it the bound's clock, afresh.
     void begin()
     {
         const std::lock_guard lock(mutex);
-        begun = true;
+        ++stage;
+        inStage = true;
+        stageBegan = std::chrono::steady_clock::now();
         changed.notify_all();
+    }
+
+    // The prepared thread: its lead returned; no clock runs until the work
+    // itself begins.
+    void pause()
+    {
+        const std::lock_guard lock(mutex);
+        ++stage;
+        inStage = false;
+        changed.notify_all();
+    }
+
+    bool givenUp()
+    {
+        const std::lock_guard lock(mutex);
+        return state == State::GivenUp;
+    }
+
+    // The work's thread still runs (a work given up on that has not
+    // returned yet).
+    bool stillRunning()
+    {
+        const std::lock_guard lock(mutex);
+        return !left;
     }
 
     std::mutex mutex;
     std::condition_variable changed;
     State state = State::Running;
-    bool begun = false;
+    unsigned stage = 0; // counts the stages' beginnings and ends
+    bool inStage = false;
+    std::chrono::steady_clock::time_point stageBegan;
+    bool left = false;
 };
 
 // The end of a step's thread, for the next database step to wait for.
@@ -148,6 +186,7 @@ struct BackgroundStep::Prepared
     bool decided = false;
     std::function<void()> body;
     std::shared_ptr<Tail> tail; // the prepared thread's end
+    std::shared_ptr<Run> run;   // the step's run, its lead the first stage
 };
 
 void BackgroundStep::startThread(std::function<void()> body)
@@ -171,7 +210,9 @@ BackgroundStep::~BackgroundStep()
 
 bool BackgroundStep::busy() const
 {
-    return kind != Kind::None || prepared || (lastTail && lastTail->running());
+    return kind != Kind::None || prepared || (lastTail && lastTail->running()) ||
+           std::any_of(givenUp.begin(), givenUp.end(),
+                       [](const std::shared_ptr<Run>& run) { return run->stillRunning(); });
 }
 
 void BackgroundStep::prepare(Kind stepKind, std::function<void()> lead, std::function<void()> drop)
@@ -179,19 +220,23 @@ void BackgroundStep::prepare(Kind stepKind, std::function<void()> lead, std::fun
     dropPrepared();
     auto next = std::make_shared<Prepared>();
     next->tail = std::make_shared<Tail>();
+    next->run = std::make_shared<Run>();
     try {
         startThreadFunction([next, previous = lastTail, lead = std::move(lead),
                              drop = std::move(drop), tailWait = tailWait]() mutable {
             if (previous)
                 previous->wait(tailWait);
+            next->run->begin();
             try {
                 lead();
             } catch (...) {
                 // Nothing is reported: the step's work finds what the lead left.
             }
+            next->run->pause();
             lead = nullptr;
-            if (const std::function<void()> body = next->next()) {
-                body(); // ends the tail itself
+            if (std::function<void()> body = next->next()) {
+                drop = nullptr;
+                body(); // ends the tail itself, and the run
                 return;
             }
             try {
@@ -246,53 +291,91 @@ void BackgroundStep::start(Kind stepKind, Work work, Failed failed, std::optiona
                            std::function<void()> tail)
 {
     const unsigned stepGeneration = ++generation;
-    const auto run = std::make_shared<Run>();
+    std::shared_ptr<Run> run = std::make_shared<Run>();
     const Send send = sender();
     // On the window's thread, while the logic lives (the mailbox sees to it).
     auto finish = [this, stepGeneration](const std::function<void()>& then) {
         ended(stepGeneration, then);
     };
-    auto notStarted = [&](std::exception_ptr error) {
-        run->end(); // releases a watchdog already waiting
-        failed(Texts::threadNotStarted(errorMessage(error)));
-        changed();
-    };
 
-    // The thread prepared for this step, if any: its work runs there.
+    // The thread prepared for this step, if any: its work runs there, and
+    // its lead was the step's first stage.
     std::shared_ptr<Prepared> onPrepared;
-    if (preparedKind == stepKind && !bound) {
+    std::exception_ptr preparedError;
+    if (preparedKind == stepKind) {
         onPrepared = std::exchange(prepared, nullptr);
-        const std::exception_ptr error = std::exchange(preparedNotStarted, nullptr);
+        preparedError = std::exchange(preparedNotStarted, nullptr);
         preparedKind = Kind::None;
-        if (error) {
-            notStarted(error);
-            return;
-        }
+        if (onPrepared)
+            run = onPrepared->run;
     } else {
         dropPrepared();
     }
+    auto notStarted = [&](std::exception_ptr error) {
+        run->end(); // releases a watchdog already waiting
+        if (onPrepared)
+            onPrepared->decide(nullptr); // the prepared thread undoes its lead
+        failed(Texts::threadNotStarted(errorMessage(error)));
+        changed();
+    };
+    if (preparedError) {
+        notStarted(preparedError);
+        return;
+    }
+
+    // The database steps wait for the tail of the one before (the detection
+    // does not use the database); a prepared thread waited before its lead.
+    const std::shared_ptr<Tail> previous =
+        stepKind == Kind::Detection || onPrepared ? nullptr : lastTail;
+    const std::shared_ptr<Tail> ownTail =
+        onPrepared ? onPrepared->tail : (tail ? std::make_shared<Tail>() : nullptr);
 
     if (bound) {
+        // On the window's thread: the work is left to itself. The next step
+        // waits for its tail no more, and the program knows it still runs.
+        auto givenUpNow = [this, run, ownTail] {
+            if (ownTail && lastTail == ownTail)
+                lastTail = nullptr;
+            givenUp.erase(std::remove_if(givenUp.begin(), givenUp.end(),
+                                         [](const std::shared_ptr<Run>& earlier) {
+                                             return !earlier->stillRunning();
+                                         }),
+                          givenUp.end());
+            givenUp.push_back(run);
+        };
         try {
-            startThreadFunction([run, send, finish, bound = *bound] {
+            startThreadFunction([run, send, finish, givenUpNow, bound = *bound] {
                 std::unique_lock lock(run->mutex);
                 using State = Run::State;
-                // The clock runs from the work's own beginning: the wait for
-                // an earlier call is not the step's.
-                run->changed.wait(lock, [&] { return run->begun || run->state != State::Running; });
-                if (run->changed.wait_for(lock, bound.cancelAfter,
-                                          [&] { return run->state != State::Running; }))
-                    return;
-                run->state = State::Cancelled;
-                lock.unlock();
-                bound.cancel();
-                lock.lock();
-                if (run->changed.wait_for(lock, bound.giveUpAfter,
-                                          [&] { return run->state != State::Cancelled; }))
-                    return;
+                // Each stage's clock runs from the stage's own beginning: the
+                // wait for an earlier call is not the step's, nor the time
+                // between a prepared lead and the work.
+                const std::chrono::milliseconds firstBound =
+                    bound.cancel ? bound.cancelAfter : bound.cancelAfter + bound.giveUpAfter;
+                for (;;) {
+                    run->changed.wait(lock,
+                                      [&] { return run->inStage || run->state != State::Running; });
+                    if (run->state != State::Running)
+                        return;
+                    const unsigned stage = run->stage;
+                    if (!run->changed.wait_until(lock, run->stageBegan + firstBound, [&] {
+                            return run->state != State::Running || run->stage != stage;
+                        }))
+                        break;
+                }
+                if (bound.cancel) {
+                    run->state = State::Cancelled;
+                    lock.unlock();
+                    bound.cancel();
+                    lock.lock();
+                    if (run->changed.wait_for(lock, bound.giveUpAfter,
+                                              [&] { return run->state != State::Cancelled; }))
+                        return;
+                }
                 run->state = State::GivenUp;
                 lock.unlock();
-                send([finish, timedOut = bound.timedOut] {
+                send([finish, givenUpNow, timedOut = bound.timedOut] {
+                    givenUpNow();
                     finish([&timedOut] { timedOut(true); });
                 });
             });
@@ -302,16 +385,24 @@ void BackgroundStep::start(Kind stepKind, Work work, Failed failed, std::optiona
         }
     }
 
-    // The database steps wait for the tail of the one before (the detection
-    // does not use the database); a prepared thread waited before its lead.
-    const std::shared_ptr<Tail> previous =
-        stepKind == Kind::Detection || onPrepared ? nullptr : lastTail;
-    const std::shared_ptr<Tail> ownTail =
-        onPrepared ? onPrepared->tail : (tail ? std::make_shared<Tail>() : nullptr);
     std::function<void()> body = [run, send, finish, failed, previous, ownTail, tailWait = tailWait,
                                   work = std::move(work), tail = std::move(tail),
                                   timedOut = bound ? bound->timedOut
                                                    : std::function<void(bool)>()]() mutable {
+        // Whatever way this ends, the thread lets go of what the step held
+        // and then counts as ended, last of all.
+        struct LeavesLast
+        {
+            Run& run;
+            Work& work;
+            std::function<void()>& tail;
+            ~LeavesLast()
+            {
+                work = nullptr;
+                tail = nullptr;
+                run.leave();
+            }
+        } leavesLast{*run, work, tail};
         // Whatever way this ends, the tail is over once it has.
         struct EndsTail
         {
@@ -324,6 +415,10 @@ void BackgroundStep::start(Kind stepKind, Work work, Failed failed, std::optiona
         } endsTail{ownTail};
         if (previous)
             previous->wait(tailWait);
+        // A prepared step given up on while its lead still ran: the lead
+        // has returned at last, and nobody waits for the rest.
+        if (run->givenUp())
+            return;
         run->begin();
         std::function<void()> then;
         try {

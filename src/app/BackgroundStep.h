@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The one step that waits on the outside world, run off the window's thread.
 //
@@ -59,7 +60,14 @@
 // not its outcome any more: `timedOut(false)` runs instead. Work that has
 // not returned `giveUpAfter` after the cancel is left to itself, still
 // holding what it holds: `timedOut(true)` runs, and its result, should it
-// ever come, is dropped.
+// ever come, is dropped. A bound without `cancel` (the lookup, whose calls
+// cut themselves at their own bound) has nothing cancelled: its work is
+// given up `cancelAfter + giveUpAfter` after its beginning, and its outcome
+// until then is its own. A step on a prepared thread is bounded in two
+// stages, each by its own clock: its lead, from the lead's beginning, and
+// its work. A step given up on no longer holds up anything: its tail is
+// waited for by no later step nor the destructor, and busy() stays true
+// until its thread has let go of what it held.
 //
 // What Close does in each state is the logic's (WindowLogic::requestClose):
 // with no step, or during a detection (the lookup's first half beside it)
@@ -106,7 +114,7 @@ public:
     {
         std::chrono::milliseconds cancelAfter;
         std::chrono::milliseconds giveUpAfter;
-        std::function<void()> cancel;             // from the watchdog's thread
+        std::function<void()> cancel;             // from the watchdog's thread; may be empty
         std::function<void(bool stuck)> timedOut; // on the window's thread
     };
 
@@ -135,10 +143,11 @@ public:
     void start(Kind kind, Work work, Failed failed, std::optional<Bound> bound = std::nullopt,
                std::function<void()> tail = {});
 
-    // While a step runs: starts the thread of the next step, of `kind`
-    // (unbounded), and runs `lead` on it now. The next start() of that kind
-    // runs its work there, after the lead; dropPrepared() has `drop` run
-    // there instead. Neither may throw; nothing of them is reported.
+    // While a step runs: starts the thread of the next step, of `kind`,
+    // and runs `lead` on it now. The next start() of that kind runs its work
+    // there, after the lead (its bound, if any, timing the lead too);
+    // dropPrepared() has `drop` run there instead. Neither may throw;
+    // nothing of them is reported.
     void prepare(Kind kind, std::function<void()> lead, std::function<void()> drop);
     void dropPrepared();
 
@@ -170,4 +179,6 @@ private:
     std::exception_ptr preparedNotStarted;
     // The last tail started: the next database step waits for it.
     std::shared_ptr<Tail> lastTail;
+    // The steps given up on, whose threads may still run.
+    std::vector<std::shared_ptr<Run>> givenUp;
 };

@@ -99,6 +99,11 @@ inline std::string lookupFailure(BindingStore::FailureKind kind, const std::stri
     return message.empty() ? reason : reason + ": " + message;
 }
 
+// A lookup whose call did not return within its bound and the grace after
+// it (a client that cannot cut a call): the call is left to itself.
+inline constexpr std::string_view kLookupGivenUp =
+    "Сервер БД не ответил вовремя: подключение оставлено";
+
 // The database panel's hint after a failed replacement.
 inline std::string replacementFailure(const std::string& message)
 {

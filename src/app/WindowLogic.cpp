@@ -3,6 +3,7 @@
 #include "app/Texts.h"
 #include "hostdb/AliasService.h"
 #include "hostdb/AliasStore.h"
+#include "hostdb/HostDatabase.h"
 #include "registrar/Detection.h"
 #include "registrar/SerialPorts.h"
 #include "workstation/DesktopShortcut.h"
@@ -15,6 +16,9 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+
+static_assert(WindowLogic::kLookupBound == HostDatabase::kLookupStageBound,
+              "a lookup is given up only after its stage's own bound");
 
 using Colour = MainView::Colour;
 using Edit = MainView::Edit;
@@ -371,11 +375,7 @@ void WindowLogic::replacementTimedOut(bool stuck)
                    " мс, замена прервана, записана ли она, неизвестно");
     if (stuck) {
         disableReplace();
-        try {
-            database = makeStore(workstation.settings);
-        } catch (...) {
-            showError(errorMessage(std::current_exception()));
-        }
+        replaceStuckStore();
     }
     if (stopRequested) {
         recordEnd("сигнал остановки");
@@ -393,6 +393,17 @@ void WindowLogic::replacementTimedOut(bool stuck)
     }
     // Тек. № ККМ shows what the database holds now.
     guarded([this] { showDatabaseStatus(); });
+}
+
+void WindowLogic::replaceStuckStore()
+{
+    // The old store stays with the call, which lets go of it if it ever
+    // returns; it is never destroyed under it.
+    try {
+        database = makeStore(workstation.settings);
+    } catch (...) {
+        showError(errorMessage(std::current_exception()));
+    }
 }
 
 // ---- Workstation environment ------------------------------------------------
@@ -507,6 +518,23 @@ bool WindowLogic::ReadDatabasePath()
     return true;
 }
 
+BackgroundStep::Bound
+WindowLogic::lookupBound(std::function<void(const std::string& reason)> notConnected)
+{
+    // Each stage cuts its own connection at its bound, and fails; nothing
+    // is cancelled from here. A stage that did not return even then (the
+    // client cannot cut a call) is given up: the lookup has failed, and its
+    // connection is abandoned with the store that holds it.
+    BackgroundStep::Bound bound;
+    bound.cancelAfter = options.lookupBound;
+    bound.giveUpAfter = options.giveUp;
+    bound.timedOut = [this, notConnected = std::move(notConnected)](bool) {
+        replaceStuckStore();
+        notConnected(text(Texts::kLookupGivenUp));
+    };
+    return bound;
+}
+
 void WindowLogic::showDatabaseStatus()
 {
     if (!ReadDatabasePath()) {
@@ -551,7 +579,7 @@ void WindowLogic::showDatabaseStatus()
             showError(message);
             notConnected(message);
         },
-        std::nullopt,
+        lookupBound(notConnected),
         // Once the outcome is on its way to the window.
         [store = database] { store->DetachDatabase(); });
 }

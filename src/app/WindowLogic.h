@@ -43,10 +43,16 @@ public:
     // left to itself. Either way its outcome is not known.
     static constexpr std::chrono::milliseconds kReplacementBound{14000};
     static constexpr std::chrono::milliseconds kGiveUp{2000};
+    // Each stage of a lookup (its first half, its second) cuts its own
+    // connection at this bound, where the database client can; one that has
+    // not returned kGiveUp after it (a client that cannot cut a call) is left
+    // to itself: the lookup has failed.
+    static constexpr std::chrono::milliseconds kLookupBound{10000};
 
     struct Options
     {
         std::chrono::milliseconds replacementBound = kReplacementBound;
+        std::chrono::milliseconds lookupBound = kLookupBound;
         std::chrono::milliseconds giveUp = kGiveUp;
         BackgroundStep::ThreadStarter startThread = &BackgroundStep::startThread;
     };
@@ -117,6 +123,8 @@ private:
     // Start-up steps 9 and 10, and the refresh button's work: the location,
     // then the binding lookup in the background.
     void showDatabaseStatus();
+    // The lookup's bound: a lookup given up on is shown by `notConnected`.
+    BackgroundStep::Bound lookupBound(std::function<void(const std::string& reason)> notConnected);
     // At start-up, while the registrar is detected: the location read
     // without showing anything, and the lookup's first half started on it.
     void prepareLookup();
@@ -124,6 +132,9 @@ private:
     void showReplacement(const BindingStore::Outcome& outcome);
     // A replacement cancelled at its bound: its outcome is not known.
     void replacementTimedOut(bool stuck);
+    // A call that never returned still holds the host database: later steps
+    // get one of their own.
+    void replaceStuckStore();
 
     // Runs a step of a handler; an error that escapes it is shown in the
     // error box.
