@@ -1298,7 +1298,7 @@ void TestWindowLogic::journalOfAStartAndAReplacement()
     QCOMPARE(station.journalEvents(), expected);
 }
 
-// A failed lookup: the database panel's text stays the Part's, its hint and
+// A failed lookup: the database panel's text stays "Нет подключения", its hint and
 // the journal give the reason and the database's message in the same words;
 // the registrar panel's hint lists the ports tried.
 void TestWindowLogic::reasonOfAFailedLookup_data()
