@@ -11,29 +11,7 @@ set -euo pipefail
 e2e_begin "$1"
 e2e_workstation
 
-server=$work/server
-"$root/tests/firebird/private-server.sh" start "$server" >/dev/null
-server_pids() {
-  local main
-  main=$(cat "$server/firebird.pid" 2>/dev/null) || return 0
-  echo "$main" $(pgrep -P "$main" || true)
-}
-cleanup() {
-  # shellcheck disable=SC2046
-  kill -CONT $(server_pids) 2>/dev/null || true
-  "$root/tests/firebird/private-server.sh" stop "$server" >/dev/null 2>&1 || true
-}
-e2e_on_exit cleanup
-port=$(cat "$server/port")
-password=$(cat "$server/sysdba.password")
-db=127.0.0.1/$port:$server/koravel.fdb
-{
-  printf "SET NAMES UTF8;\nCREATE DATABASE '%s' USER 'SYSDBA' PASSWORD '%s' DEFAULT CHARACTER SET WIN1251;\n" \
-    "$db" "$password"
-  cat "$root/tests/fixtures/host-schema.sql" "$root/scripts/demo-data.sql"
-} | isql-fb -q -b
-printf '[KoravelDB]\nSERVER NAME=%s\n' "$db" >"$ws/aliases.ini"
-sed -i "s/^DbPassword=.*/DbPassword=$password/" "$ws/vendral.ini"
+e2e_server_workstation
 
 "$ws/vendral" &
 pid=$!

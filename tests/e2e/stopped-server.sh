@@ -16,38 +16,14 @@ set -euo pipefail
 e2e_begin "$1"
 e2e_workstation
 
-server=$work/server
-"$root/tests/firebird/private-server.sh" start "$server" >/dev/null
-server_pids() {
-  local main
-  main=$(cat "$server/firebird.pid" 2>/dev/null) || return 0
-  # The server itself and, for a server that forks one process a
-  # connection, the processes serving them.
-  echo "$main" $(pgrep -P "$main" || true)
-}
-cleanup() {
-  # shellcheck disable=SC2046
-  kill -CONT $(server_pids) 2>/dev/null || true
-  [ -z "${holder:-}" ] || kill "$holder" 2>/dev/null || true
-  "$root/tests/firebird/private-server.sh" stop "$server" >/dev/null 2>&1 || true
-}
-e2e_on_exit cleanup
-port=$(cat "$server/port")
-password=$(cat "$server/sysdba.password")
-db=127.0.0.1/$port:$server/koravel.fdb
-
+e2e_server_workstation
+# The connection holding the counter's row, ended before the server stops.
+e2e_on_exit '[ -z "${holder:-}" ] || kill "$holder" 2>/dev/null || true'
 # server_sql: SQL from standard input, on the server's database.
 server_sql() {
   { printf "SET NAMES UTF8;\nCONNECT '%s' USER 'SYSDBA' PASSWORD '%s';\n" "$db" "$password"; cat; } |
     isql-fb -q -b
 }
-{
-  printf "SET NAMES UTF8;\nCREATE DATABASE '%s' USER 'SYSDBA' PASSWORD '%s' DEFAULT CHARACTER SET WIN1251;\n" \
-    "$db" "$password"
-  cat "$root/tests/fixtures/host-schema.sql" "$root/scripts/demo-data.sql"
-} | isql-fb -q -b
-printf '[KoravelDB]\nSERVER NAME=%s\n' "$db" >"$ws/aliases.ini"
-sed -i "s/^DbPassword=.*/DbPassword=$password/" "$ws/vendral.ini"
 state() {
   server_sql <<'SQL'
 SET HEADING OFF;
