@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,17 +22,16 @@ bool isAbsolutePath(const std::string& path)
     return !path.empty() && path.front() == '/';
 }
 
-std::optional<std::string> readWholeFile(const std::string& path, std::string& reason)
+namespace {
+
+// What is left of an open file, refused once it holds more than `limit`
+// bytes (a file that grew while it was read).
+std::optional<std::string> readRest(int file, std::size_t limit, std::string& reason)
 {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) {
-        reason = std::strerror(errno);
-        return std::nullopt;
-    }
     std::string content;
     char buffer[8192];
     for (;;) {
-        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+        const ssize_t n = ::read(file, buffer, sizeof buffer);
         if (n == 0)
             return content;
         if (n < 0) {
@@ -40,8 +40,24 @@ std::optional<std::string> readWholeFile(const std::string& path, std::string& r
             reason = std::strerror(errno);
             return std::nullopt;
         }
+        if (content.size() + static_cast<std::size_t>(n) > limit) {
+            reason = fileTooLargeReason(limit);
+            return std::nullopt;
+        }
         content.append(buffer, static_cast<std::size_t>(n));
     }
+}
+
+} // namespace
+
+std::optional<std::string> readWholeFile(const std::string& path, std::string& reason)
+{
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) {
+        reason = std::strerror(errno);
+        return std::nullopt;
+    }
+    return readRest(file.get(), std::numeric_limits<std::size_t>::max(), reason);
 }
 
 std::optional<std::string> readRegularFile(const std::string& path, std::size_t limit,
@@ -81,25 +97,7 @@ std::optional<std::string> readRegularFile(const std::string& path, std::size_t 
     }
     if (refused(st))
         return std::nullopt;
-    std::string content;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
-        if (n == 0)
-            return content;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            reason = std::strerror(errno);
-            return std::nullopt;
-        }
-        // A file that grew while it was read.
-        if (content.size() + static_cast<std::size_t>(n) > limit) {
-            reason = fileTooLargeReason(limit);
-            return std::nullopt;
-        }
-        content.append(buffer, static_cast<std::size_t>(n));
-    }
+    return readRest(file.get(), limit, reason);
 }
 
 bool othersMayAccess(const std::string& path)
@@ -109,13 +107,14 @@ bool othersMayAccess(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IROTH | S_IWOTH)) != 0;
 }
 
-// The path as a shell takes it: as it stands when it holds only characters
-// no shell treats specially, else in single quotes (a quote inside as '\'').
+// Empty here: the file's owner gives read access with chmod or chown.
 std::string readAccessCommand(const std::string&)
 {
     return {};
 }
 
+// The path as a shell takes it: as it stands when it holds only characters
+// no shell treats specially, else in single quotes (a quote inside as '\'').
 std::string accessFixCommand(const std::string& path)
 {
     const bool plain =

@@ -10,7 +10,9 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <limits>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -32,6 +34,48 @@ std::string systemMessage(DWORD error)
                                 message.back() == L' ' || message.back() == L'.'))
         message.pop_back();
     return toUtf8(message);
+}
+
+// The file opened for reading, sharing every access, as open() does on Linux:
+// a file the host program holds open is still read. A device or a pipe opens
+// without waiting.
+std::optional<FileHandle> openShared(const std::string& path, std::string& reason)
+{
+    const std::wstring wide = toWide(path);
+    if (wide.empty()) {
+        reason = systemMessage(ERROR_INVALID_NAME);
+        return std::nullopt;
+    }
+    const HANDLE opened = ::CreateFileW(wide.c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
+        reason = systemMessage(::GetLastError());
+        return std::nullopt;
+    }
+    return FileHandle(opened);
+}
+
+// What is left of an open file, refused once it holds more than `limit`
+// bytes (a file that grew while it was read).
+std::optional<std::string> readRest(HANDLE file, std::size_t limit, std::string& reason)
+{
+    std::string content;
+    char buffer[65536];
+    for (;;) {
+        DWORD read = 0;
+        if (!::ReadFile(file, buffer, sizeof buffer, &read, nullptr)) {
+            reason = systemMessage(::GetLastError());
+            return std::nullopt;
+        }
+        if (read == 0)
+            return content;
+        if (content.size() + read > limit) {
+            reason = fileTooLargeReason(limit);
+            return std::nullopt;
+        }
+        content.append(buffer, read);
+    }
 }
 
 } // namespace
@@ -58,61 +102,27 @@ bool isAbsolutePath(const std::string& path)
     return path.size() >= 2 && separator(path[0]) && separator(path[1]);
 }
 
-// The file is opened sharing every access, as open() does on Linux: a file
-// the host program holds open is still read.
 std::optional<std::string> readWholeFile(const std::string& path, std::string& reason)
 {
-    const std::wstring wide = toWide(path);
-    if (wide.empty()) {
-        reason = systemMessage(ERROR_INVALID_NAME);
+    const std::optional<FileHandle> file = openShared(path, reason);
+    if (!file)
         return std::nullopt;
-    }
-    const HANDLE opened = ::CreateFileW(wide.c_str(), GENERIC_READ,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (opened == INVALID_HANDLE_VALUE) {
-        reason = systemMessage(::GetLastError());
-        return std::nullopt;
-    }
-    const FileHandle file(opened);
-    std::string content;
-    char buffer[65536];
-    for (;;) {
-        DWORD read = 0;
-        if (!::ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr)) {
-            reason = systemMessage(::GetLastError());
-            return std::nullopt;
-        }
-        if (read == 0)
-            return content;
-        content.append(buffer, read);
-    }
+    return readRest(file->get(), std::numeric_limits<std::size_t>::max(), reason);
 }
 
-// Opened sharing every access, as readWholeFile; a device or a pipe opens
-// without waiting, and only a file on a disk is read.
+// Only a file on a disk is read.
 std::optional<std::string> readRegularFile(const std::string& path, std::size_t limit,
                                            std::string& reason)
 {
-    const std::wstring wide = toWide(path);
-    if (wide.empty()) {
-        reason = systemMessage(ERROR_INVALID_NAME);
+    const std::optional<FileHandle> file = openShared(path, reason);
+    if (!file)
         return std::nullopt;
-    }
-    const HANDLE opened = ::CreateFileW(wide.c_str(), GENERIC_READ,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (opened == INVALID_HANDLE_VALUE) {
-        reason = systemMessage(::GetLastError());
-        return std::nullopt;
-    }
-    const FileHandle file(opened);
-    if (::GetFileType(file.get()) != FILE_TYPE_DISK) {
+    if (::GetFileType(file->get()) != FILE_TYPE_DISK) {
         reason = kNotARegularFile;
         return std::nullopt;
     }
     LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(file.get(), &size)) {
+    if (!::GetFileSizeEx(file->get(), &size)) {
         reason = systemMessage(::GetLastError());
         return std::nullopt;
     }
@@ -120,23 +130,7 @@ std::optional<std::string> readRegularFile(const std::string& path, std::size_t 
         reason = fileTooLargeReason(limit);
         return std::nullopt;
     }
-    std::string content;
-    char buffer[65536];
-    for (;;) {
-        DWORD read = 0;
-        if (!::ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr)) {
-            reason = systemMessage(::GetLastError());
-            return std::nullopt;
-        }
-        if (read == 0)
-            return content;
-        // A file that grew while it was read.
-        if (content.size() + read > limit) {
-            reason = fileTooLargeReason(limit);
-            return std::nullopt;
-        }
-        content.append(buffer, read);
-    }
+    return readRest(file->get(), limit, reason);
 }
 
 namespace {
