@@ -134,6 +134,19 @@ std::int64_t storedInteger(short type, const char* data)
     return value;
 }
 
+// A floating-point column's stored value: SQL_FLOAT or SQL_DOUBLE.
+double storedFloat(short type, const char* data)
+{
+    if (type == SQL_FLOAT) {
+        float value = 0;
+        std::memcpy(&value, data, sizeof value);
+        return value;
+    }
+    double value = 0;
+    std::memcpy(&value, data, sizeof value);
+    return value;
+}
+
 std::int64_t powerOfTen(int exponent)
 {
     std::int64_t value = 1;
@@ -609,14 +622,7 @@ std::string Query::asString(std::string_view wanted) const
     }
     case SQL_FLOAT:
     case SQL_DOUBLE: {
-        double value = 0;
-        if (c.type == SQL_FLOAT) {
-            float v = 0;
-            std::memcpy(&v, data, sizeof v);
-            value = v;
-        } else {
-            std::memcpy(&value, data, sizeof value);
-        }
+        const double value = storedFloat(c.type, data);
         char text[64];
         const auto result = std::to_chars(text, text + sizeof text, value);
         return std::string(text, result.ptr);
@@ -657,14 +663,7 @@ std::int32_t Query::asInteger(std::string_view wanted) const
     }
     case SQL_FLOAT:
     case SQL_DOUBLE: {
-        double value = 0;
-        if (c.type == SQL_FLOAT) {
-            float v = 0;
-            std::memcpy(&v, data, sizeof v);
-            value = v;
-        } else {
-            std::memcpy(&value, data, sizeof value);
-        }
+        const double value = storedFloat(c.type, data);
         if (!std::isfinite(value))
             return inRange(std::numeric_limits<std::int64_t>::max());
         return inRange(std::trunc(value));

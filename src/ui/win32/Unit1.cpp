@@ -101,6 +101,19 @@ HICON loadPicture(HINSTANCE instance, int id, int size)
         ::LoadImageW(instance, MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
 }
 
+// A hint of the window's tooltip: shown over `control`, a child of `owner`,
+// with `text` (which must live as long as the hint does).
+TOOLINFOW hintOver(HWND owner, HWND control, wchar_t* text)
+{
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = owner;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = text;
+    return tool;
+}
+
 } // namespace
 
 TForm1::TForm1(HINSTANCE inst) : instance(inst), panelColours{kGreen, kGreen, kGreen}
@@ -212,22 +225,12 @@ void TForm1::createControls()
                           WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
                           CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr, instance, nullptr);
     static std::wstring hint = toWideText(Layout::hint("Edit4").text);
-    TOOLINFOW tool{};
-    tool.cbSize = sizeof tool;
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    tool.hwnd = window;
-    tool.uId = reinterpret_cast<UINT_PTR>(control(kEdit4));
-    tool.lpszText = hint.data();
+    TOOLINFOW tool = hintOver(window, control(kEdit4), hint.data());
     ::SendMessageW(tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     // The status panels' hints (the reason behind a red panel), empty until
     // the logic gives one; the panels take the pointer (SS_NOTIFY) for them.
     for (const int id : {kStaticText1, kStaticText2, kStaticText3}) {
-        TOOLINFOW panelTool{};
-        panelTool.cbSize = sizeof panelTool;
-        panelTool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-        panelTool.hwnd = window;
-        panelTool.uId = reinterpret_cast<UINT_PTR>(control(id));
-        panelTool.lpszText = const_cast<wchar_t*>(L"");
+        TOOLINFOW panelTool = hintOver(window, control(id), const_cast<wchar_t*>(L""));
         ::SendMessageW(tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&panelTool));
     }
     // Lines of a hint break where the hint breaks them, and long ones wrap.
@@ -470,12 +473,7 @@ void TForm1::setPanelHint(Panel which, const std::string& hint)
 {
     std::wstring& text = panelHints[static_cast<std::size_t>(which)];
     text = toWideText(hint);
-    TOOLINFOW tool{};
-    tool.cbSize = sizeof tool;
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    tool.hwnd = window;
-    tool.uId = reinterpret_cast<UINT_PTR>(panel(which));
-    tool.lpszText = text.data();
+    TOOLINFOW tool = hintOver(window, panel(which), text.data());
     ::SendMessageW(tooltip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
