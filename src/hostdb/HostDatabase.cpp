@@ -60,6 +60,14 @@ BindingStore::Failure describeFailure(const DatabaseError& error)
     return {kind, error.what()};
 }
 
+// The server could not convert a value where it compared or read it: a text
+// too long for the column, or a character the column's set lacks.
+bool failedToConvert(const DatabaseError& error)
+{
+    return error.has(isc_string_truncation) || error.has(isc_trunc_limits) ||
+           error.has(isc_transliteration_failed);
+}
+
 } // namespace
 
 HostDatabase::HostDatabase(Credentials c, const std::string& clientLibrary)
@@ -193,8 +201,7 @@ void HostDatabase::readRegistrarBySerial(alldata& data)
     try {
         IBQuery1.open({data.kkmSerial});
     } catch (const DatabaseError& e) {
-        if (!(e.has(isc_string_truncation) || e.has(isc_trunc_limits) ||
-              e.has(isc_transliteration_failed)))
+        if (!failedToConvert(e))
             throw;
         // A serial number too long for the column, or with a character the
         // database's character set lacks, is in no row: the server fails to
@@ -208,8 +215,7 @@ void HostDatabase::readRegistrarBySerial(alldata& data)
         try {
             IBQuery1.open({data.kkmSerial});
         } catch (const DatabaseError& again) {
-            if (!(again.has(isc_string_truncation) || again.has(isc_trunc_limits) ||
-                  again.has(isc_transliteration_failed)))
+            if (!failedToConvert(again))
                 throw;
             IBQuery1.close();
             data.serialKnown = false;
