@@ -3,7 +3,10 @@
 # where they are missing. Uses sudo when not run as root.
 #
 #   install-deps.sh              building and testing on Linux, and the demo
-#   install-deps.sh --windows    that, and the Windows program's tests under Wine
+#   install-deps.sh --windows    that, and the Windows program's tests under Wine,
+#                                the 32-bit ones in an emulated machine
+#   install-deps.sh --ia32-guest only what that machine needs
+#                                (scripts/lib/ia32-guest.sh)
 #   install-deps.sh --packaging  only what scripts/package-windows.sh needs
 #   install-deps.sh --runtime    only what a counter workstation needs to run
 #                                vendral: no compiler, no Wine, no test tool
@@ -54,14 +57,22 @@ packaging=(
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-i686-dev
   nsis librsvg2-bin icoutils zip
 )
-# The Windows tests besides: the x86_64 twin's compilers and Wine of both
-# architectures (32-bit Wine from the i386 architecture), and a Russian locale.
+# The emulated machine that runs 32-bit programs where this kernel does not:
+# the emulator, a static shell for its start-up image, and 32-bit Wine (from
+# the i386 architecture), which it runs from this machine's own folders.
+ia32_guest=(qemu-system-x86 busybox-static wine32:i386)
+# The Windows tests besides: the x86_64 twin's compilers, Wine of both
+# architectures, the emulated machine, and a Russian locale.
 windows=false
 case "${1:-}" in
 --windows)
   windows=true
-  packages=("${linux[@]}" "${packaging[@]}" g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
-    wine wine64 wine32:i386 locales)
+  packages=("${linux[@]}" "${packaging[@]}" "${ia32_guest[@]}" g++-mingw-w64-x86-64-posix
+    mingw-w64-x86-64-dev wine wine64 locales)
+  ;;
+--ia32-guest)
+  windows=true
+  packages=("${ia32_guest[@]}")
   ;;
 --packaging) packages=("${packaging[@]}") ;;
 --runtime) packages=("${runtime[@]}") ;;

@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
 # Builds Vendral and runs every test: the Windows twins of the code that
 # touches the operating system, built with mingw-w64 and run under Wine; the
-# Linux build with AddressSanitizer and UndefinedBehaviorSanitizer; the Linux
-# build as built for use; and the Windows packages are built. At the
-# end it prints the time of each suite and every skipped case with its
-# reason; with CI=true a skip that is not expected below fails the run.
+# same Windows tests on the shipped 32-bit build, in an emulated machine
+# where this kernel runs no 32-bit programs; the Linux build with
+# AddressSanitizer and UndefinedBehaviorSanitizer; the Linux build as built
+# for use; and the Windows packages are built. At the end it prints the time
+# of each suite and every skipped case with its reason; with CI=true a skip
+# that is not expected below fails the run.
+#
+#   scripts/test.sh [--no-i686]
+#
+# --no-i686 leaves out the 32-bit lane, the longest suite, for a quick run
+# on one's own machine: the report lists it as skipped, and under CI=true
+# that fails the run.
 #
 # While one suite's tests run, the next suite is built beside them at the
 # lowest priority (its output in BUILD_DIR/build.log, shown when it fails):
@@ -13,18 +21,26 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/test-report.sh
-# The build running beside a suite (beside, below), stopped when the script
-# ends before it.
+i686_lane=true
+case "${1:-}" in
+--no-i686) i686_lane=false ;;
+"") ;;
+*)
+  echo "usage: $0 [--no-i686]" >&2
+  exit 2
+  ;;
+esac
+# The build running beside a suite (beside, below) and the emulated machine
+# of the 32-bit lane, stopped when the script ends before them.
 background=
+lane=
 stop_background() {
-  [ -z "$background" ] || kill -- "-$background" 2>/dev/null || true
+  local group
+  for group in "$background" "$lane"; do
+    [ -z "$group" ] || kill -- "-$group" 2>/dev/null || true
+  done
 }
 trap 'status=$?; stop_background; report_finish "$status"' EXIT
-
-# The skips expected on this kind of machine, each with its reason; any
-# other skip is a test that did not run what the README says is tested.
-report_expect "the i686 build's tests" '*' \
-  "a kernel without 32-bit emulation runs no 32-bit Wine; the shipped 32-bit program is still built and packaged"
 
 report_begin "Packages and formatting"
 scripts/install-deps.sh
@@ -90,11 +106,49 @@ test_tree() {
 }
 
 windows=build-windows-$WINDOWS_ARCH
-# Without 32-bit emulation in the kernel the tests run the 64-bit twin.
-if [ "$WINDOWS_ARCH" != i686 ]; then
-  report_skip Windows "the i686 build's tests" - \
-    "this kernel runs no 32-bit programs, so no 32-bit Wine: the $WINDOWS_ARCH build of the same sources runs them"
+
+# The 32-bit lane: where this kernel runs no 32-bit programs, the Windows
+# tests run on the 64-bit twin here, and on the i686 build, the shipped
+# program's, in an emulated machine (scripts/lib/ia32-guest.sh) whose kernel
+# runs them. It is the longest suite and keeps both cores busy, so it starts
+# first, once its small tree is built, and the other suites run beside it.
+# Its waits and time limits are those of the other trees times
+# VENDRAL_WAIT_SCALE: the same programs run there many times slower.
+i686=build-windows-i686
+lane_scale=6
+lane_log=$i686/lane.log
+if [ "$WINDOWS_ARCH" = i686 ]; then
+  i686_lane=false # the Windows tests below are the i686 build's already
+elif ! $i686_lane; then
+  report_skip "Windows (i686, emulated)" "the 32-bit lane" - "left out by --no-i686"
 fi
+if $i686_lane; then
+  report_begin "Windows (i686): build"
+  scripts/lib/ia32-guest.sh --prepare
+  build_tree "$i686" -DVENDRAL_BUILD_TESTS=ON -DCMAKE_UNITY_BUILD=ON \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/i686-w64-mingw32.cmake" \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DVENDRAL_WAIT_SCALE=$lane_scale
+  report_end "Windows (i686): build"
+  report_begin "Windows (i686, emulated): tests"
+  setsid scripts/lib/ia32-guest.sh --timeout 3000 -- \
+    tests/windows/emulated-ctest.sh "$i686" --output-on-failure --no-tests=error -j 3 \
+    --timeout $((300 * lane_scale)) >"$lane_log" 2>&1 &
+  lane=$!
+fi
+
+# finish_lane: waits for the 32-bit lane, prints its tests' output and notes
+# their skips.
+finish_lane() {
+  local status=0
+  wait "$lane" || status=$?
+  lane=
+  echo
+  echo "Windows (i686, emulated): tests"
+  cat "$lane_log"
+  report_ctest_skips "Windows (i686, emulated)" "$i686" "$lane_log"
+  [ "$status" -eq 0 ] || exit "$status"
+  report_end "Windows (i686, emulated): tests"
+}
 
 # The order keeps both cores busy: the smallest build first, so that its
 # tests, the longest to run, start early; each later build beside the tests
@@ -144,3 +198,6 @@ beside "Windows packaging (beside the Linux tests)" build-package-win32/package.
   scripts/package-windows.sh
 test_tree "Linux: tests" build
 finish_beside
+if [ -n "$lane" ]; then
+  finish_lane
+fi

@@ -3,7 +3,7 @@
 # programs: the machine this runs on has that emulation off, so 32-bit Wine,
 # and with it the shipped 32-bit program, runs only there.
 #
-#   ia32-guest.sh [--timeout SECONDS] [--share DIR]... -- COMMAND [ARGS...]
+#   ia32-guest.sh [--timeout SECONDS] [--memory MIB] [--share DIR]... -- COMMAND [ARGS...]
 #
 # The guest is this machine's own userland: its root folder, read-only over
 # 9p, under a writable layer in the guest's memory; each --share DIR (and the
@@ -11,18 +11,22 @@
 # root in the current folder with this environment's PATH, LANG, HOME and
 # the variables named in IA32_GUEST_PASS (blank-separated). Its output is
 # printed as it comes and its exit status returned; a guest still running
-# after --timeout seconds (default 3600) is ended, status 124. The kernel
+# after --timeout seconds (default 3600) is ended, status 124. The guest has
+# two processors and --memory MiB (default 8192), of which its /tmp may take
+# all but a gibibyte. The kernel
 # (Debian's own, unpacked, never installed) and the small start-up image are
 # made once in IA32_GUEST_CACHE (default build-i686-guest/ in the current
 # folder). --prepare only makes them.
 set -euo pipefail
 
 timeout=3600
+memory=8192
 shares=()
 prepare_only=false
 while [ $# -gt 0 ]; do
   case "$1" in
   --timeout) timeout=$2; shift 2 ;;
+  --memory) memory=$2; shift 2 ;;
   --share) shares+=("$(realpath "$2")"); shift 2 ;;
   --prepare) prepare_only=true; shift ;;
   --) shift; break ;;
@@ -30,7 +34,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 if ! $prepare_only && [ $# -eq 0 ]; then
-  echo "usage: $0 [--timeout SECONDS] [--share DIR]... -- COMMAND [ARGS...]" >&2
+  echo "usage: $0 [--timeout SECONDS] [--memory MIB] [--share DIR]... -- COMMAND [ARGS...]" >&2
   exit 2
 fi
 
@@ -39,18 +43,9 @@ mkdir -p "$cache"
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 
-# What the guest needs on this machine: the emulator and a static shell for
-# the start-up image. 32-bit Wine itself comes with install-deps.sh --windows.
-need=()
-for p in qemu-system-x86 busybox-static; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need+=("$p")
-done
-if [ ${#need[@]} -gt 0 ]; then
-  echo "Installing: ${need[*]}" >&2
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${need[@]}" >&2 ||
-    { "${sudo[@]}" apt-get update -q >&2 &&
-      DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${need[@]}" >&2; }
-fi
+# What the guest needs on this machine: the emulator, a static shell for
+# the start-up image, and 32-bit Wine for the guest to run.
+"$(dirname "${BASH_SOURCE[0]}")/../install-deps.sh" --ia32-guest >&2
 
 # The kernel: the one Debian's kernel metapackage depends on now, unpacked.
 kernel_dir=$cache/kernel
@@ -130,10 +125,11 @@ tailer=$!
 status=0
 # SMAP off: the emulator's TCG faults 32-bit Wine's return to user mode
 # with it on. 5-level paging off: not needed, slower.
-timeout --kill-after=10 "$timeout" qemu-system-x86_64 -accel tcg,thread=multi -smp 2 -m 6144 \
+timeout --kill-after=10 "$timeout" qemu-system-x86_64 -accel tcg,thread=multi -smp 2 -m "$memory" \
   -cpu max,-smap,-la57 -nic none -display none -no-reboot -monitor none \
   -serial "file:$run/console" -kernel "$vmlinuz" -initrd "$initrd" \
-  -append "console=ttyS0 quiet panic=-1 rdinit=/init" "${virtfs[@]}" </dev/null || status=$?
+  -append "console=ttyS0 quiet panic=-1 rdinit=/init tmp_mib=$((memory - 1024))" "${virtfs[@]}" \
+  </dev/null || status=$?
 sleep 0.5
 kill "$tailer" 2>/dev/null || true
 wait "$tailer" 2>/dev/null || true
@@ -177,7 +173,7 @@ mount -t devtmpfs dev /newroot/dev
 mkdir -p /newroot/dev/pts /newroot/dev/shm
 mount -t devpts devpts /newroot/dev/pts
 mount -t tmpfs shm /newroot/dev/shm
-mount -t tmpfs tmp /newroot/tmp
+mount -t tmpfs -o "size=$(sed -n 's/.*tmp_mib=\([0-9]*\).*/\1/p' /proc/cmdline)m" tmp /newroot/tmp
 ln -sf /proc/self/fd /newroot/dev/fd
 hostname ia32-guest
 chroot /newroot /bin/bash /run/guest/command.sh >/mnt/run/output 2>&1 </dev/null

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -34,6 +35,16 @@ inline std::string utf8(const std::wstring& text)
 inline std::string utf8(const fs::path& path)
 {
     return utf8(path.wstring());
+}
+
+// A bound on a wait for another process: the test's patience, never what it
+// checks. Where the programs run much slower than natively (the 32-bit lane
+// runs them in an emulated machine), VENDRAL_WAIT_SCALE multiplies it.
+inline DWORD patience(DWORD milliseconds)
+{
+    const wchar_t* scale = _wgetenv(L"VENDRAL_WAIT_SCALE");
+    const unsigned long factor = scale ? std::wcstoul(scale, nullptr, 10) : 1;
+    return milliseconds * (factor ? factor : 1);
 }
 
 inline fs::path ownExecutable()

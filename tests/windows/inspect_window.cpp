@@ -5,7 +5,8 @@
 //                             (ComboBox1: its items and the selected index)
 //   inspect_window --box T    the text of the message box titled T
 //   inspect_window --link F   the target and working directory of shell link F
-//   inspect_window --sleep    waits a minute (run under the host program's name)
+//   inspect_window --sleep FILE  writes FILE, then waits until it is ended (run under
+//                             the host program's name)
 //   inspect_window --make-link F T   writes shell link F to target T
 //   inspect_window --installer-next  presses the installer's enabled Next
 //                                    (or Close) button
@@ -332,8 +333,13 @@ int wmain(int argc, wchar_t** argv)
         return makeLink(argv[2], argv[3]);
     if (argc > 2 && std::wstring(argv[1]) == L"--acl")
         return printAccessList(argv[2]);
-    if (argc > 1 && std::wstring(argv[1]) == L"--sleep") {
-        ::Sleep(60000);
+    if (argc > 2 && std::wstring(argv[1]) == L"--sleep") {
+        // Running, and so in the process list, once the file is there.
+        if (HANDLE started = ::CreateFileW(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr);
+            started != INVALID_HANDLE_VALUE)
+            ::CloseHandle(started);
+        ::Sleep(INFINITE);
         return 0;
     }
     return printWindow();

@@ -15,6 +15,7 @@ template=$1
 export LOCPATH=$2 LANG=ru_RU.UTF-8
 export WINEPREFIX=$template/prefix HOME=$template/home DISPLAY=
 . "$(dirname "$0")/wine-env.sh"
+. "$(dirname "$0")/../../scripts/lib/wait.sh"
 
 mkdir -p "$LOCPATH"
 [ -d "$LOCPATH/ru_RU.UTF-8" ] || localedef -i ru_RU -f UTF-8 "$LOCPATH/ru_RU.UTF-8"
@@ -33,7 +34,7 @@ mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
 cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
 # The registry is written out when the Wine server ends, a few seconds after
 # its last program.
-timeout 120 "$WINESERVER" -w || {
+timeout "$(scaled 120)" "$WINESERVER" -w || {
   echo "the template's Wine server did not end" >&2
   exit 1
 }

@@ -151,7 +151,7 @@ int runCurrentClientName()
     if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                           &startup, &process))
         return -1;
-    ::WaitForSingleObject(process.hProcess, 60000);
+    ::WaitForSingleObject(process.hProcess, patience(60000));
     DWORD status = 1;
     ::GetExitCodeProcess(process.hProcess, &status);
     ::CloseHandle(process.hThread);

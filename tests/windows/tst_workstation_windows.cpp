@@ -55,7 +55,7 @@ public:
     {
         if (process.hProcess) {
             ::TerminateProcess(process.hProcess, 0);
-            ::WaitForSingleObject(process.hProcess, 10000);
+            ::WaitForSingleObject(process.hProcess, patience(10000));
             ::CloseHandle(process.hThread);
             ::CloseHandle(process.hProcess);
         }
@@ -448,7 +448,7 @@ void testExecutablePath(const fs::path& temp)
     CHECK(::CreateProcessW(copy.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                            nullptr, &startup, &process));
     if (process.hProcess) {
-        ::WaitForSingleObject(process.hProcess, 30000);
+        ::WaitForSingleObject(process.hProcess, patience(30000));
         ::CloseHandle(process.hThread);
         ::CloseHandle(process.hProcess);
     }
@@ -590,7 +590,7 @@ void testJournal(const fs::path& temp)
 int wmain(int argc, wchar_t** argv)
 {
     if (argc > 1 && std::wstring(argv[1]) == L"--sleep") {
-        ::Sleep(60000);
+        ::Sleep(patience(60000));
         return 0;
     }
     if (argc > 2 && std::wstring(argv[1]) == L"--write-executable-directory") {

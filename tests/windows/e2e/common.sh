@@ -38,7 +38,7 @@ e2e_platform_begin() {
 e2e_platform_end() {
   "$WINESERVER" -k 2>/dev/null || true
   if [ "$1" -eq 0 ] || [ "$1" -eq "$E2E_SKIP_STATUS" ]; then
-    timeout 30 "$WINESERVER" -w 2>/dev/null || true
+    timeout "$(scaled 30)" "$WINESERVER" -w 2>/dev/null || true
     rm -rf "$WINEPREFIX"
   fi
 }
@@ -92,7 +92,7 @@ find_desktop() {
 # script's end (e2e_platform_end stops it): one already running (no longer
 # made to stay) ends first, with the registry written out.
 serial_ports() {
-  timeout 30 "$WINESERVER" -w
+  timeout "$(scaled 30)" "$WINESERVER" -w
   "$WINESERVER" -p
   local key='HKLM\Hardware\DeviceMap\SerialComm' n=0 name
   "$WINE" reg add "$key" /f >/dev/null 2>&1

@@ -40,7 +40,7 @@ expect_status "$pid" 1
 # The uninstaller returns at once and goes on from a temporary copy: its end
 # is the end of the prefix's last program.
 "$WINE" "$folder/Vendral-uninstall.exe" /S 2>/dev/null || fail "the silent uninstall failed"
-timeout 60 "$WINESERVER" -w || true
+timeout "$(scaled 60)" "$WINESERVER" -w || true
 [ ! -e "$folder/Vendral.exe" ] || fail "Vendral.exe is still there after the uninstall"
 [ -f "$folder/koravel.ini" ] || fail "the uninstall took the host program's file"
 if "$WINE" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vendral' >/dev/null 2>&1; then
@@ -52,7 +52,7 @@ pass "silent install, Start menu entry, start, silent uninstall"
 
 uninstall() {
   "$WINE" "$folder/Vendral-uninstall.exe" /S 2>/dev/null || fail "the silent uninstall failed"
-  timeout 60 "$WINESERVER" -w || true
+  timeout "$(scaled 60)" "$WINESERVER" -w || true
 }
 find_desktop
 
@@ -122,7 +122,7 @@ expected=$(printf '[Settings]\r\nDbUser=Кассир\r\nDbPassword=Kas/sa 2024\r
   fail "the options wrote: $(cat -A "$spaced/vendral.ini" 2>&1)"
 [ -f "$spaced/Vendral.exe" ] || fail "not installed into the quoted folder"
 "$WINE" "$spaced/Vendral-uninstall.exe" /S 2>/dev/null || fail "the silent uninstall failed"
-timeout 60 "$WINESERVER" -w || true
+timeout "$(scaled 60)" "$WINESERVER" -w || true
 rm -rf "$spaced"
 
 # An account the system does not know: the install fails (exit code 2) and
@@ -201,6 +201,6 @@ expect_status "$pid" 0
 [ -f "$fresh/Vendral.exe" ] || fail "not installed into the new folder"
 touch "$fresh/vendral.ini.old" # left by an interrupted writing of vendral.ini
 "$WINE" "$fresh/Vendral-uninstall.exe" /S 2>/dev/null || fail "the silent uninstall failed"
-timeout 60 "$WINESERVER" -w || true
+timeout "$(scaled 60)" "$WINESERVER" -w || true
 [ ! -e "$fresh" ] || fail "the uninstall left the folder it made: $(ls -A "$fresh")"
 pass "a new folder: start not offered without koravel.ini, nothing left by the uninstall"

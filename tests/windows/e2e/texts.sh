@@ -11,7 +11,7 @@ e2e_begin
 status=0
 "$WINE" "$TEXTS" 1251 2>/dev/null | tr -d '\r' || status=$?
 [ "$status" -eq 0 ] || fail "a text does not fit its control on a Russian system (status $status)"
-timeout 30 "$WINESERVER" -w || true
+timeout "$(scaled 30)" "$WINESERVER" -w || true
 status=0
 LANG=C "$WINE" "$TEXTS" 1252 2>/dev/null | tr -d '\r' || status=$?
 [ "$status" -eq 0 ] || fail "a text does not fit its control on a Western system (status $status)"

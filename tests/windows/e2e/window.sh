@@ -116,9 +116,9 @@ pass "no port answering"
 # --- The host program running: the message, then the end, nothing touched.
 workstation host-running
 cp "$INSPECT" "$ws/KORAVEL.EXE"
-"$WINE" "$ws/KORAVEL.EXE" --sleep 2>/dev/null &
+"$WINE" "$ws/KORAVEL.EXE" --sleep "$(winpath "$ws/host-started")" 2>/dev/null &
 host=$!
-sleep 2
+wait_until 60 test -e "$ws/host-started" || fail "the host program did not start"
 "$WINE" "$ws/Vendral.exe" 2>/dev/null &
 pid=$!
 xdrive_wait_window "$BOX" 60 >/dev/null || fail "no message for the host program"
