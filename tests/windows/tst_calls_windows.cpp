@@ -165,8 +165,9 @@ void callDriver(const fs::path& temp)
 }
 
 // The check itself: OpenDLL called through a declaration of the C calling
-// convention, in which the caller removes the arguments the driver has
-// removed already. The check must name the call; the test goes on.
+// convention, whose caller expects the arguments left on the stack for it to
+// remove, where the driver has removed them already. The check must name the
+// call, and the test go on.
 void provokeMismatch(const fs::path& temp)
 {
     using OpenDllDeclaredCdecl = int(__cdecl*)(const char*, const char*, const char*, int);
@@ -187,8 +188,7 @@ void provokeMismatch(const fs::path& temp)
     CHECK(contains(report, "across OpenDLL:"));
 
     // The test survived it: the driver answers through the right declaration.
-    CALL("GetSerialNum", result = driver.serial());
-    CHECK(result == 0);
+    CHECK(driver.serial() == 0);
 }
 
 // ---- The database engine ------------------------------------------------------
