@@ -1,5 +1,7 @@
 #include "DriverLibrary.h"
 
+#include "DriverApi_windows.h"
+
 #include "workstation/CodePage.h"
 
 #include <windows.h>
@@ -13,12 +15,9 @@
 
 namespace {
 
-// The driver's entry points: the standard Windows calling convention, the
-// callee removing its arguments.
-using OpenDllFunction = int(WINAPI*)(const char* reserved, const char* password, const char* port,
-                                     int mode);
-using GetSerialNumFunction = int(WINAPI*)();
-using GetFldStrFunction = char*(WINAPI*)(int field, char* buffer);
+using driver::GetFldStrFunction;
+using driver::GetSerialNumFunction;
+using driver::OpenDllFunction;
 
 template <typename Function> Function as(void* address)
 {

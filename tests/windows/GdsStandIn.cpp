@@ -5,6 +5,9 @@
 // reach the server; each other call fails as one on a handle never opened.
 // Every call is appended to gds32-standin.log beside the library, with the
 // database name and parameter block an attach was given.
+//
+// Built with GDS_STANDIN_LATER_CLIENT it is a later client instead: the same
+// calls, and fb_interpret and fb_cancel_operation besides.
 
 #include <ibase.h>
 #include <windows.h>
@@ -37,6 +40,14 @@ ISC_STATUS fail(ISC_STATUS* status, ISC_STATUS code)
     status[1] = code;
     status[2] = isc_arg_end;
     return code;
+}
+
+// The one message a status vector's first error gives, or none.
+const char* message(const ISC_STATUS* status)
+{
+    if (!status || status[0] != isc_arg_gds || status[1] == 0)
+        return nullptr;
+    return status[1] == isc_network_error ? kUnreachable : "invalid database handle";
 }
 
 } // namespace
@@ -78,13 +89,36 @@ __declspec(dllexport) ISC_STATUS ISC_EXPORT
 __declspec(dllexport) ISC_LONG ISC_EXPORT isc_interprete(ISC_SCHAR* buffer, ISC_STATUS** status)
 {
     log("isc_interprete");
-    if (!status || !*status || (*status)[0] != isc_arg_gds || (*status)[1] == 0)
+    const char* text = message(status ? *status : nullptr);
+    if (!text)
         return 0;
-    const char* text = (*status)[1] == isc_network_error ? kUnreachable : "invalid database handle";
     std::strcpy(buffer, text);
     **status = isc_arg_end; // one message: the next call finds none
     return static_cast<ISC_LONG>(std::strlen(text));
 }
+
+#ifdef GDS_STANDIN_LATER_CLIENT
+__declspec(dllexport) ISC_LONG ISC_EXPORT
+    fb_interpret(ISC_SCHAR* buffer, unsigned int size, const ISC_STATUS** status)
+{
+    log("fb_interpret " + std::to_string(size));
+    const char* text = message(status ? *status : nullptr);
+    if (!text || size == 0)
+        return 0;
+    std::snprintf(buffer, size, "%s", text);
+    *status += 2; // past the error code: one message, the next call finds none
+    while (**status != isc_arg_end)
+        *status += 2;
+    return static_cast<ISC_LONG>(std::strlen(buffer));
+}
+
+__declspec(dllexport) ISC_STATUS ISC_EXPORT
+    fb_cancel_operation(ISC_STATUS* status, isc_db_handle*, ISC_USHORT option)
+{
+    log("fb_cancel_operation " + std::to_string(option));
+    return fail(status, isc_bad_db_handle);
+}
+#endif
 
 #define REFUSED(call, ...)                                                                         \
     __declspec(dllexport) ISC_STATUS ISC_EXPORT call(ISC_STATUS* status, __VA_ARGS__)              \

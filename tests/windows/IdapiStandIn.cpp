@@ -8,14 +8,23 @@
 //
 // Each other line is one leaf of the configuration tree, its full path, an
 // equals sign and its value; the folders are the paths' prefixes. Names match
-// in any letter case. Texts cross in the OEM code page, as the engine's do.
-// Every call is appended to idapi-standin.log beside the library, with its
-// answer.
+// in any letter case. A node's description and data type, blank and 1 (a
+// zero-terminated string) unless given, are given by lines of their own:
+//
+//   description \DATABASES\KORAVELDB\DB OPEN\USER NAME=The user's name
+//   type \DATABASES\KORAVELDB\DB OPEN\USER NAME=258
+//
+// Texts cross in the OEM code page, as the engine's do. The records are
+// written byte by byte where the engine puts their fields, not through the
+// program's declaration of them, so that a test reading them through that
+// declaration sees whether the two agree. Every call is appended to
+// idapi-standin.log beside the library, with its answer.
 
 #include "hostdb/BdeApi_windows.h"
 
 #include <windows.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -31,10 +40,31 @@ namespace {
 // The answer to a call the engine would refuse (a cursor it never opened).
 constexpr bde::Result kRefused = 0x2501;
 
+// One node of the configuration as the engine lays it out (CFGDesc, packed
+// to the byte): the name (32 bytes) at 0, the description (128) at 32, the
+// data type (16 bits) at 160, the value (128) at 162, whether it has subnodes
+// (16 bits) at 290; 292 bytes in all. Texts are zero-terminated, numbers
+// little-endian.
+using Record = std::array<unsigned char, 292>;
+
+void putText(Record& record, std::size_t offset, std::size_t capacity, const std::string& text)
+{
+    std::memcpy(record.data() + offset, text.data(),
+                text.size() < capacity ? text.size() : capacity - 1);
+}
+
+void putWord(Record& record, std::size_t offset, std::uint16_t value)
+{
+    record[offset] = static_cast<unsigned char>(value & 0xFF);
+    record[offset + 1] = static_cast<unsigned char>(value >> 8);
+}
+
 HMODULE self = nullptr;
 bool started = false;
 std::vector<std::pair<std::wstring, std::wstring>> leaves; // full path, value
-std::map<bde::Handle, std::vector<bde::ConfigNode>> cursors;
+std::map<std::wstring, std::wstring> descriptions;         // by full path in upper case
+std::map<std::wstring, std::uint16_t> dataTypes;           // by full path in upper case
+std::map<bde::Handle, std::vector<Record>> cursors;
 bde::Handle nextHandle = 1;
 
 std::wstring besideLibrary(const wchar_t* name)
@@ -98,10 +128,10 @@ bde::Result answer(const std::string& call, bde::Result result)
 
 // The direct children of a folder, in the order of the file; none when the
 // path is no folder.
-std::vector<bde::ConfigNode> children(const std::wstring& folder)
+std::vector<Record> children(const std::wstring& folder)
 {
     const std::wstring prefix = upper(folder) + L"\\";
-    std::vector<bde::ConfigNode> nodes;
+    std::vector<Record> nodes;
     std::vector<std::wstring> seen;
     for (const auto& [path, value] : leaves) {
         if (upper(path).compare(0, prefix.size(), prefix) != 0)
@@ -117,12 +147,17 @@ std::vector<bde::ConfigNode> children(const std::wstring& folder)
                 continue;
             seen.push_back(name);
         }
-        bde::ConfigNode node{};
-        std::strncpy(node.name, encode(name, CP_OEMCP).c_str(), sizeof node.name - 1);
-        node.dataType = 1; // a zero-terminated string
+        const std::wstring key = upper(path.substr(0, prefix.size() + name.size()));
+        const auto description = descriptions.find(key);
+        const auto dataType = dataTypes.find(key);
+        Record node{};
+        putText(node, 0, 32, encode(name, CP_OEMCP));
+        if (description != descriptions.end())
+            putText(node, 32, 128, encode(description->second, CP_OEMCP));
+        putWord(node, 160, dataType != dataTypes.end() ? dataType->second : 1);
         if (separator == std::wstring::npos)
-            std::strncpy(node.value, encode(value, CP_OEMCP).c_str(), sizeof node.value - 1);
-        node.hasSubnodes = separator != std::wstring::npos;
+            putText(node, 162, 128, encode(value, CP_OEMCP));
+        putWord(node, 290, separator != std::wstring::npos);
         nodes.push_back(node);
     }
     return nodes;
@@ -154,6 +189,8 @@ __declspec(dllexport) bde::Result WINAPI DbiInitFn(std::uint16_t version, void* 
     if (started)
         return answer(call, bde::kStartedBefore);
     leaves.clear();
+    descriptions.clear();
+    dataTypes.clear();
     bde::Result result = bde::kOk;
     std::ifstream in(std::filesystem::path(besideLibrary(L"idapi-standin.ini")), std::ios::binary);
     std::string line;
@@ -164,8 +201,14 @@ __declspec(dllexport) bde::Result WINAPI DbiInitFn(std::uint16_t version, void* 
         if (equals == std::string::npos)
             continue;
         const std::string name = line.substr(0, equals);
+        const std::string value = line.substr(equals + 1);
         if (name == "DbiInitFn")
-            result = static_cast<bde::Result>(std::stoul(line.substr(equals + 1), nullptr, 16));
+            result = static_cast<bde::Result>(std::stoul(value, nullptr, 16));
+        else if (name.rfind("description \\", 0) == 0)
+            descriptions[upper(decode(name.substr(12), CP_UTF8))] = decode(value, CP_UTF8);
+        else if (name.rfind("type \\", 0) == 0)
+            dataTypes[upper(decode(name.substr(5), CP_UTF8))] =
+                static_cast<std::uint16_t>(std::stoul(value));
         else
             leaves.emplace_back(decode(name, CP_UTF8), decode(line.substr(equals + 1), CP_UTF8));
     }
@@ -201,7 +244,7 @@ __declspec(dllexport) bde::Result WINAPI
                              shown(nodePath(path)) + ")";
     if (!started)
         return answer(call, bde::kNotStarted);
-    std::vector<bde::ConfigNode> nodes = children(nodePath(path));
+    std::vector<Record> nodes = children(nodePath(path));
     if (nodes.empty())
         return answer(call, bde::kNotFound);
     *cursor = nextHandle++;
@@ -218,7 +261,7 @@ __declspec(dllexport) bde::Result WINAPI
         return answer("DbiGetNextRecord(" + std::to_string(cursor) + ")", kRefused);
     if (found->second.empty())
         return bde::kEndOfList; // not logged: one line a record is enough
-    std::memcpy(record, &found->second.front(), sizeof(bde::ConfigNode));
+    std::memcpy(record, found->second.front().data(), found->second.front().size());
     found->second.erase(found->second.begin());
     return bde::kOk;
 }
