@@ -48,15 +48,17 @@ sudo=()
 "$(dirname "${BASH_SOURCE[0]}")/../install-deps.sh" --ia32-guest >&2
 
 # The kernel: the one Debian's kernel metapackage depends on now, unpacked.
+# apt's answer is read in the C locale: its words are translated.
 kernel_dir=$cache/kernel
 if [ ! -f "$kernel_dir/ready" ]; then
   rm -rf "$kernel_dir"
   mkdir -p "$kernel_dir/deb"
-  package=$(apt-cache depends linux-image-amd64 2>/dev/null | awk '/Depends: linux-image-[0-9]/ { print $2; exit }')
+  package=$(LC_ALL=C apt-cache depends linux-image-amd64 2>/dev/null | awk '/Depends: linux-image-[0-9]/ { print $2; exit }')
   if [ -z "$package" ]; then
     "${sudo[@]}" apt-get update -q >&2
-    package=$(apt-cache depends linux-image-amd64 | awk '/Depends: linux-image-[0-9]/ { print $2; exit }')
+    package=$(LC_ALL=C apt-cache depends linux-image-amd64 | awk '/Depends: linux-image-[0-9]/ { print $2; exit }')
   fi
+  [ -n "$package" ] || { echo "ia32-guest: Debian's kernel package was not found" >&2; exit 1; }
   echo "Unpacking $package into $kernel_dir" >&2
   (cd "$kernel_dir/deb" && apt-get download "$package" >&2 2>/dev/null || apt-get download "$package" >&2)
   dpkg-deb -x "$kernel_dir"/deb/*.deb "$kernel_dir/root"
