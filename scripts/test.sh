@@ -113,7 +113,9 @@ windows=build-windows-$WINDOWS_ARCH
 # runs them. It is the longest suite and keeps both cores busy, so it starts
 # first, once its small tree is built, and the other suites run beside it.
 # Its waits and time limits are those of the other trees times
-# VENDRAL_WAIT_SCALE: the same programs run there many times slower.
+# VENDRAL_WAIT_SCALE: the same programs run there many times slower. Its
+# tree, the shipped program's architecture, is built with warnings as
+# errors.
 i686=build-windows-i686
 lane_scale=6
 lane_log=$i686/lane.log
@@ -127,7 +129,8 @@ if $i686_lane; then
   scripts/lib/ia32-guest.sh --prepare
   build_tree "$i686" -DVENDRAL_BUILD_TESTS=ON -DCMAKE_UNITY_BUILD=ON \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/i686-w64-mingw32.cmake" \
-    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DVENDRAL_WAIT_SCALE=$lane_scale
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DVENDRAL_BUILD_BENCH=OFF \
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DVENDRAL_WAIT_SCALE=$lane_scale
   report_end "Windows (i686): build"
   report_begin "Windows (i686, emulated): tests"
   setsid scripts/lib/ia32-guest.sh --timeout 3000 -- \

@@ -131,3 +131,28 @@ replace_succeeds() {
   grep -q "^ReplaceRegistrar dbPath=$2 windowId=12 kkmSerial=00107777 " "$ws/recorded-store.log" ||
     fail "the replacement was not asked: $(cat "$ws/recorded-store.log")"
 }
+
+# make_installer: the installer made from the project's NSIS script for the
+# program as built here, in `setup`; the folder the tests install into,
+# C:\Koravel-installer-test with the host program's koravel.ini (counter 12),
+# in `folder`; the prefix's user, the session's, as DOMAIN\user, in `account`.
+make_installer() {
+  local target=x86-unicode
+  [ "$WINEARCH" = win32 ] || target=amd64-unicode
+  setup=$e2e/Vendral-setup.exe
+  makensis -V2 -INPUTCHARSET UTF8 -DTARGET="$target" -DVERSION=1.0.0.1 -DPROGRAM="$VENDRAL" \
+    -DICON="$BUILD/src/ui/win32/generated/vendral.ico" -DOUTFILE="$setup" \
+    "$ROOT/packaging/windows/Vendral.nsi" >/dev/null
+  folder=$WINEPREFIX/drive_c/Koravel-installer-test
+  rm -rf "$folder" && mkdir -p "$folder"
+  printf '[Setup]\r\nWindowId=12\r\n' >"$folder/koravel.ini"
+  account=$("$WINE" cmd /c 'echo %USERDOMAIN%\%USERNAME%' 2>/dev/null | tr -d '\r')
+}
+
+# uninstall: the silent uninstall of what is installed in `folder`. The
+# uninstaller returns at once and goes on from a temporary copy: its end is
+# the end of the prefix's last program.
+uninstall() {
+  "$WINE" "$folder/Vendral-uninstall.exe" /S 2>/dev/null || fail "the silent uninstall failed"
+  timeout "$(scaled 60)" "$WINESERVER" -w || true
+}

@@ -1,26 +1,18 @@
 #!/usr/bin/env bash
 # The installer made from the project's NSIS script, for the program as built
-# here: a silent install into a folder of the prefix, the program there and
-# starting (without a database client it says so and ends with status 1), a
-# silent uninstall that removes it and its entry among installed programs.
-# Then the settings: the installer's own writing of vendral.ini (the same
-# function its settings page calls) given values on the command line, over an
-# existing file and again unchanged; the uninstall taking vendral.ini and the
-# desktop shortcut to the installed program, and no other shortcut.
+# here, installing silently: into a folder of the prefix, the program there
+# and starting (without a database client it says so and ends with status
+# 1), a silent uninstall that removes it and its entry among installed
+# programs. Then the settings: the installer's own writing of vendral.ini
+# (the same function its settings page calls) given values on the command
+# line, over an existing file and again unchanged; the uninstall taking
+# vendral.ini and the desktop shortcut to the installed program, and no
+# other shortcut; the options' values whole; an unknown account; a folder
+# without koravel.ini. Its pages: installer-pages.sh.
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 e2e_begin
-
-target=x86-unicode
-[ "$WINEARCH" = win32 ] || target=amd64-unicode
-setup=$e2e/Vendral-setup.exe
-makensis -V2 -INPUTCHARSET UTF8 -DTARGET="$target" -DVERSION=1.0.0.1 -DPROGRAM="$VENDRAL" \
-  -DICON="$BUILD/src/ui/win32/generated/vendral.ico" -DOUTFILE="$setup" \
-  "$ROOT/packaging/windows/Vendral.nsi" >/dev/null
-
-folder=$WINEPREFIX/drive_c/Koravel-installer-test
-rm -rf "$folder" && mkdir -p "$folder"
-printf '[Setup]\r\nWindowId=12\r\n' >"$folder/koravel.ini"
+make_installer
 "$WINE" "$setup" /S '/D=C:\Koravel-installer-test' 2>/dev/null || fail "the silent install failed"
 [ -f "$folder/Vendral.exe" ] || fail "no Vendral.exe after the install"
 [ ! -e "$folder/vendral.ini" ] || fail "a silent install without settings wrote vendral.ini"
@@ -37,10 +29,7 @@ xdrive_wait_window "$BOX" 60 >/dev/null || fail "the installed program shows not
 close_box
 expect_status "$pid" 1
 
-# The uninstaller returns at once and goes on from a temporary copy: its end
-# is the end of the prefix's last program.
-"$WINE" "$folder/Vendral-uninstall.exe" /S 2>/dev/null || fail "the silent uninstall failed"
-timeout "$(scaled 60)" "$WINESERVER" -w || true
+uninstall
 [ ! -e "$folder/Vendral.exe" ] || fail "Vendral.exe is still there after the uninstall"
 [ -f "$folder/koravel.ini" ] || fail "the uninstall took the host program's file"
 if "$WINE" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vendral' >/dev/null 2>&1; then
@@ -50,16 +39,11 @@ fi
 [ -d "$folder" ] || fail "the uninstall took the host program's folder"
 pass "silent install, Start menu entry, start, silent uninstall"
 
-uninstall() {
-  "$WINE" "$folder/Vendral-uninstall.exe" /S 2>/dev/null || fail "the silent uninstall failed"
-  timeout "$(scaled 60)" "$WINESERVER" -w || true
-}
 find_desktop
 
-# The prefix's user, the session's (as DOMAIN\user), and its security
-# identifier. Wine keeps no access lists on files: what the installer gives
-# vendral.ini is read from the system's trace of the access list it builds.
-account=$("$WINE" cmd /c 'echo %USERDOMAIN%\%USERNAME%' 2>/dev/null | tr -d '\r')
+# The prefix's user's security identifier. Wine keeps no access lists on
+# files: what the installer gives vendral.ini is read from the system's trace
+# of the access list it builds.
 sid=$("$WINE" "$INSPECT" --acl 'C:\windows\win.ini' 2>/dev/null | tr -d '\r' | sed -n 's/^user //p')
 [ -n "$sid" ] || fail "no security identifier of the prefix's user"
 acl_for() { # acl_for SID: the access list the installer gives vendral.ini
@@ -145,62 +129,3 @@ uninstall
 printf '[Setup]\r\nWindowId=12\r\n' >"$folder/koravel.ini"
 pass "silent options: values whole, a quoted folder, no koravel.ini said in the exit code"
 
-# The settings page itself, filled in as a technician would: its values are
-# what vendral.ini then holds.
-"$WINE" "$setup" '/D=C:\Koravel-installer-test' 2>/dev/null &
-pid=$!
-step() { # step ARGS: the inspector's installer step, tried until it succeeds
-  wait_until --every 0.5 60 "$WINE" "$INSPECT" "$@" 2>/dev/null ||
-    fail "the installer did not take the step $*"
-}
-step --installer-next # the folder page
-# The account field preset to the session's user; an unknown one refused on
-# the page, which stays.
-wait_until --every 0.5 60 eval 'fields=$(inspect --installer-fields)' ||
-  fail "no settings page"
-[ "$(sed -n 4p <<<"$fields")" = "$account" ] || fail "the account field reads: $(sed -n 4p <<<"$fields")"
-step --installer-fill KASSA 'Пароль 2' 0030 'NOSUCH\nobody'
-step --installer-next
-wait_until --every 0.5 30 eval 'box=$(inspect --installer-box)' || fail "an unknown account was taken"
-grep -q 'NOSUCH\\nobody» не найдена' <<<"$box" || fail "the page's box reads: $box"
-inspect --installer-box --ok >/dev/null
-wait_until --every 0.5 30 eval '! inspect --installer-box >/dev/null' || fail "the box stays"
-step --installer-fill KASSA 'Пароль 2' 0030 "$account"
-step --installer-next # the settings page: install, then the last page
-# The last page offers to start Vendral, checked beside koravel.ini (cleared
-# here: the start goes through the shell, which Wine's does not do).
-wait_until --every 0.5 30 eval 'run=$(inspect --installer-run --uncheck)' ||
-  fail "the last page offers no start of Vendral"
-[ "$run" = run=1 ] || fail "the start of Vendral not offered checked beside koravel.ini: $run"
-step --installer-next # finish
-expect_status "$pid" 0
-expected=$(printf '[Settings]\r\nDbUser=KASSA\r\nDbPassword=Пароль 2\r\nKkmPassword=0030\r\n')
-[ "$(cat "$folder/vendral.ini")" = "$expected" ] || fail "the page wrote: $(cat -A "$folder/vendral.ini")"
-uninstall
-rm -rf "$folder"
-pass "the settings page: the account preset and checked, vendral.ini written"
-
-# A folder the installer makes, without koravel.ini: the folder page's
-# warning answered Yes, the start of Vendral offered unchecked; the
-# uninstall leaves nothing it or the program made, the folder included.
-fresh=$WINEPREFIX/drive_c/Vendral-новая
-rm -rf "$fresh"
-"$WINE" "$setup" '/D=C:\Vendral-новая' 2>/dev/null &
-pid=$!
-step --installer-next # the folder page
-wait_until --every 0.5 30 eval 'box=$(inspect --installer-box --ok)' || fail "no warning without koravel.ini"
-grep -q 'нет файла koravel.ini' <<<"$box" || fail "the folder page's box reads: $box"
-wait_until --every 0.5 60 eval 'inspect --installer-fields >/dev/null' || fail "no settings page"
-step --installer-fill KASSA 'x' 0030 "$account"
-step --installer-next
-wait_until --every 0.5 30 eval 'run=$(inspect --installer-run)' ||
-  fail "the last page offers no start of Vendral"
-[ "$run" = run=0 ] || fail "the start of Vendral offered checked without koravel.ini"
-step --installer-next
-expect_status "$pid" 0
-[ -f "$fresh/Vendral.exe" ] || fail "not installed into the new folder"
-touch "$fresh/vendral.ini.old" # left by an interrupted writing of vendral.ini
-"$WINE" "$fresh/Vendral-uninstall.exe" /S 2>/dev/null || fail "the silent uninstall failed"
-timeout "$(scaled 60)" "$WINESERVER" -w || true
-[ ! -e "$fresh" ] || fail "the uninstall left the folder it made: $(ls -A "$fresh")"
-pass "a new folder: start not offered without koravel.ini, nothing left by the uninstall"

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The installer's pages, gone through as a technician would: the settings
+# page's values are what vendral.ini then holds, the account field preset and
+# checked; a folder without koravel.ini warned of, and the start of Vendral
+# offered only beside it; the uninstall leaving nothing of what it made.
+# Its silent installs: installer.sh.
+set -euo pipefail
+. "$(dirname "$0")/common.sh"
+e2e_begin
+make_installer
+
+# The settings page itself, filled in as a technician would: its values are
+# what vendral.ini then holds.
+"$WINE" "$setup" '/D=C:\Koravel-installer-test' 2>/dev/null &
+pid=$!
+step() { # step ARGS: the inspector's installer step, tried until it succeeds
+  wait_until --every 0.5 60 "$WINE" "$INSPECT" "$@" 2>/dev/null ||
+    fail "the installer did not take the step $*"
+}
+step --installer-next # the folder page
+# The account field preset to the session's user; an unknown one refused on
+# the page, which stays.
+wait_until --every 0.5 60 eval 'fields=$(inspect --installer-fields)' ||
+  fail "no settings page"
+[ "$(sed -n 4p <<<"$fields")" = "$account" ] || fail "the account field reads: $(sed -n 4p <<<"$fields")"
+step --installer-fill KASSA 'Пароль 2' 0030 'NOSUCH\nobody'
+step --installer-next
+wait_until --every 0.5 30 eval 'box=$(inspect --installer-box)' || fail "an unknown account was taken"
+grep -q 'NOSUCH\\nobody» не найдена' <<<"$box" || fail "the page's box reads: $box"
+inspect --installer-box --ok >/dev/null
+wait_until --every 0.5 30 eval '! inspect --installer-box >/dev/null' || fail "the box stays"
+step --installer-fill KASSA 'Пароль 2' 0030 "$account"
+step --installer-next # the settings page: install, then the last page
+# The last page offers to start Vendral, checked beside koravel.ini (cleared
+# here: the start goes through the shell, which Wine's does not do).
+wait_until --every 0.5 30 eval 'run=$(inspect --installer-run --uncheck)' ||
+  fail "the last page offers no start of Vendral"
+[ "$run" = run=1 ] || fail "the start of Vendral not offered checked beside koravel.ini: $run"
+step --installer-next # finish
+expect_status "$pid" 0
+expected=$(printf '[Settings]\r\nDbUser=KASSA\r\nDbPassword=Пароль 2\r\nKkmPassword=0030\r\n')
+[ "$(cat "$folder/vendral.ini")" = "$expected" ] || fail "the page wrote: $(cat -A "$folder/vendral.ini")"
+uninstall
+rm -rf "$folder"
+pass "the settings page: the account preset and checked, vendral.ini written"
+
+# A folder the installer makes, without koravel.ini: the folder page's
+# warning answered Yes, the start of Vendral offered unchecked; the
+# uninstall leaves nothing it or the program made, the folder included.
+fresh=$WINEPREFIX/drive_c/Vendral-новая
+rm -rf "$fresh"
+"$WINE" "$setup" '/D=C:\Vendral-новая' 2>/dev/null &
+pid=$!
+step --installer-next # the folder page
+wait_until --every 0.5 30 eval 'box=$(inspect --installer-box --ok)' || fail "no warning without koravel.ini"
+grep -q 'нет файла koravel.ini' <<<"$box" || fail "the folder page's box reads: $box"
+wait_until --every 0.5 60 eval 'inspect --installer-fields >/dev/null' || fail "no settings page"
+step --installer-fill KASSA 'x' 0030 "$account"
+step --installer-next
+wait_until --every 0.5 30 eval 'run=$(inspect --installer-run)' ||
+  fail "the last page offers no start of Vendral"
+[ "$run" = run=0 ] || fail "the start of Vendral offered checked without koravel.ini"
+step --installer-next
+expect_status "$pid" 0
+[ -f "$fresh/Vendral.exe" ] || fail "not installed into the new folder"
+touch "$fresh/vendral.ini.old" # left by an interrupted writing of vendral.ini
+"$WINE" "$fresh/Vendral-uninstall.exe" /S 2>/dev/null || fail "the silent uninstall failed"
+timeout "$(scaled 60)" "$WINESERVER" -w || true
+[ ! -e "$fresh" ] || fail "the uninstall left the folder it made: $(ls -A "$fresh")"
+pass "a new folder: start not offered without koravel.ini, nothing left by the uninstall"
