@@ -107,12 +107,18 @@ test_tree() {
 
 windows=build-windows-$WINDOWS_ARCH
 
+# The shipped 32-bit program, its installer and its zip, built first: the
+# 32-bit lane below tests that installer and the program in it.
+beside "Windows packaging (beside the i686 build)" build-package-win32/package.log \
+  scripts/package-windows.sh
+
 # The 32-bit lane: where this kernel runs no 32-bit programs, the Windows
 # tests run on the 64-bit twin here, and on the i686 build, the shipped
 # program's, in an emulated machine (scripts/lib/ia32-guest.sh) whose kernel
-# runs them. It is the longest suite and keeps both cores busy, so it starts
-# first, once its small tree is built, and the other suites run beside it.
-# Its waits and time limits are those of the other trees times
+# runs them; its installer tests run the installer as packaged. It is the
+# longest suite and keeps both cores busy, so it starts first, once its
+# small tree and the packages are built, and the other suites run beside
+# it. Its waits and time limits are those of the other trees times
 # VENDRAL_WAIT_SCALE: the same programs run there many times slower. Its
 # tree, the shipped program's architecture, is built with warnings as
 # errors.
@@ -132,6 +138,12 @@ if $i686_lane; then
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DVENDRAL_BUILD_BENCH=OFF \
     -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DVENDRAL_WAIT_SCALE=$lane_scale
   report_end "Windows (i686): build"
+fi
+finish_beside
+if $i686_lane; then
+  # The installer just packaged (the newest, should dist/ hold others).
+  shipped=$(ls -t dist/Vendral-*-win32-setup.exe | head -n 1)
+  cmake -S . -B "$i686" -DVENDRAL_SHIPPED_INSTALLER="$PWD/$shipped" >/dev/null
   report_begin "Windows (i686, emulated): tests"
   setsid scripts/lib/ia32-guest.sh --timeout 3000 -- \
     tests/windows/emulated-ctest.sh "$i686" --output-on-failure --no-tests=error -j 3 \
@@ -154,8 +166,8 @@ finish_lane() {
 }
 
 # The order keeps both cores busy: the smallest build first, so that its
-# tests, the longest to run, start early; each later build beside the tests
-# of the one before; last the shortest suite, beside the packaging.
+# tests, the longest to run here, start early; each later build beside the
+# tests of the one before; last the shortest suite.
 #
 # The test trees carry line tables as their only debug information, all that
 # a backtrace or a sanitizer's report needs (debug information does not
@@ -195,12 +207,7 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   test_tree "Sanitizers: tests" build-sanitize
 finish_beside
 
-# The shipped 32-bit program, its installer and its zip, built beside the
-# Linux tests.
-beside "Windows packaging (beside the Linux tests)" build-package-win32/package.log \
-  scripts/package-windows.sh
 test_tree "Linux: tests" build
-finish_beside
 if [ -n "$lane" ]; then
   finish_lane
 fi

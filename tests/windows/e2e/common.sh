@@ -132,17 +132,23 @@ replace_succeeds() {
     fail "the replacement was not asked: $(cat "$ws/recorded-store.log")"
 }
 
-# make_installer: the installer made from the project's NSIS script for the
-# program as built here, in `setup`; the folder the tests install into,
-# C:\Koravel-installer-test with the host program's koravel.ini (counter 12),
-# in `folder`; the prefix's user, the session's, as DOMAIN\user, in `account`.
+# make_installer: in `setup`, the installer as packaged when the build was
+# given it (SHIPPED_INSTALLER, the 32-bit lane's), else one made from the
+# project's NSIS script for the program as built here; the folder the tests
+# install into, C:\Koravel-installer-test with the host program's
+# koravel.ini (counter 12), in `folder`; the prefix's user, the session's, as
+# DOMAIN\user, in `account`.
 make_installer() {
   local target=x86-unicode
   [ "$WINEARCH" = win32 ] || target=amd64-unicode
   setup=$e2e/Vendral-setup.exe
-  makensis -V2 -INPUTCHARSET UTF8 -DTARGET="$target" -DVERSION=1.0.0.1 -DPROGRAM="$VENDRAL" \
-    -DICON="$BUILD/src/ui/win32/generated/vendral.ico" -DOUTFILE="$setup" \
-    "$ROOT/packaging/windows/Vendral.nsi" >/dev/null
+  if [ -n "${SHIPPED_INSTALLER:-}" ]; then
+    cp "$SHIPPED_INSTALLER" "$setup"
+  else
+    makensis -V2 -INPUTCHARSET UTF8 -DTARGET="$target" -DVERSION=1.0.0.1 -DPROGRAM="$VENDRAL" \
+      -DICON="$BUILD/src/ui/win32/generated/vendral.ico" -DOUTFILE="$setup" \
+      "$ROOT/packaging/windows/Vendral.nsi" >/dev/null
+  fi
   folder=$WINEPREFIX/drive_c/Koravel-installer-test
   rm -rf "$folder" && mkdir -p "$folder"
   printf '[Setup]\r\nWindowId=12\r\n' >"$folder/koravel.ini"
