@@ -22,10 +22,12 @@ ctest --test-dir "$build" "$@" || status=$?
 # Wine servers still running would hold files of the tree.
 pkill -x wineserver 2>/dev/null || true
 umount -l "$build"
-rm -rf "$build/Testing"
-cp -a "$memory/Testing" "$build/"
+if [ -d "$memory/Testing" ]; then
+  rm -rf "$build/Testing"
+  cp -a "$memory/Testing" "$build/"
+fi
 template=tests/windows/template
-if ! cmp -s "$memory/$template/made" "$build/$template/made"; then
+if [ -f "$memory/$template/made" ] && ! cmp -s "$memory/$template/made" "$build/$template/made"; then
   rm -rf "${build:?}/$template"
   cp -a "$memory/$template" "$build/$template"
 fi
