@@ -123,7 +123,7 @@ beside "Windows packaging (beside the i686 build)" build-package-win32/package.l
 # tree, the shipped program's architecture, is built with warnings as
 # errors.
 i686=build-windows-i686
-lane_scale=6
+lane_scale=10
 lane_log=$i686/lane.log
 if [ "$WINDOWS_ARCH" = i686 ]; then
   i686_lane=false # the Windows tests below are the i686 build's already
@@ -146,7 +146,7 @@ if $i686_lane; then
   cmake -S . -B "$i686" -DVENDRAL_SHIPPED_INSTALLER="$PWD/$shipped" >/dev/null
   report_begin "Windows (i686, emulated): tests"
   setsid scripts/lib/ia32-guest.sh --timeout 3000 -- \
-    tests/windows/emulated-ctest.sh "$i686" --output-on-failure --no-tests=error -j 3 \
+    tests/windows/emulated-ctest.sh "$i686" --output-on-failure --no-tests=error -j 2 \
     --timeout $((300 * lane_scale)) >"$lane_log" 2>&1 &
   lane=$!
 fi

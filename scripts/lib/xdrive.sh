@@ -45,7 +45,7 @@ xdrive_wait_window() {
     echo "$XDRIVE_FOUND"
     return 0
   fi
-  echo "xdrive: no window '$pattern' within ${seconds}s; the visible windows:" >&2
+  echo "xdrive: no window '$pattern' within $(scaled "$seconds")s; the visible windows:" >&2
   xdotool search --onlyvisible --name '.' 2>/dev/null | while read -r id; do
     echo "  '$(xdotool getwindowname "$id")'" >&2
   done
@@ -62,7 +62,7 @@ _xdrive_find_window() {
 xdrive_wait_gone() {
   local pattern=$1 seconds=${2:-20}
   wait_until "$seconds" eval '! xdotool search --onlyvisible --name "$pattern" >/dev/null 2>&1' ||
-    { echo "xdrive: window '$pattern' still there after ${seconds}s" >&2; return 1; }
+    { echo "xdrive: window '$pattern' still there after $(scaled "$seconds")s" >&2; return 1; }
 }
 
 # Clicks at x, y inside the window (its client area's coordinates).

@@ -29,7 +29,8 @@ workstation() {
 start() {
   "$WINE" "$ws/Vendral.exe" 2>/dev/null &
   pid=$!
-  window=$(xdrive_wait_window "$CAPTION" 60) || fail "no main window"
+  window=$(xdrive_wait_window "$CAPTION" 60) ||
+    fail "no main window ($(kill -0 "$pid" 2>/dev/null && echo "the program runs" || echo "the program has ended"))"
   e2e_wait_idle "$window"
 }
 
