@@ -152,7 +152,8 @@ if $i686_lane; then
 fi
 
 # finish_lane: waits for the 32-bit lane, prints its tests' output and notes
-# their skips.
+# their skips. The lane's time ends with its output's last line, which may
+# have come well before the other suites were done.
 finish_lane() {
   local status=0
   wait "$lane" || status=$?
@@ -162,7 +163,7 @@ finish_lane() {
   cat "$lane_log"
   report_ctest_skips "Windows (i686, emulated)" "$i686" "$lane_log"
   [ "$status" -eq 0 ] || exit "$status"
-  report_end "Windows (i686, emulated): tests"
+  report_end "Windows (i686, emulated): tests" "$(stat -c %Y "$lane_log")000000"
 }
 
 # The order keeps both cores busy: the smallest build first, so that its

@@ -22,15 +22,17 @@ report_expect() {
   REPORT_EXPECTED+=("$1"$'\t'"$2"$'\t'"$3")
 }
 
-# report_begin NAME ... report_end NAME: the time between them is NAME's.
-# Spans may overlap.
+# report_begin NAME ... report_end NAME [END]: the time between them is
+# NAME's; END, in microseconds since the epoch, when NAME ended before it is
+# reported. Spans may overlap.
 report_begin() {
   REPORT_SPANS+=("$1")
   REPORT_START[$1]=${EPOCHREALTIME//[!0-9]/}
 }
 
 report_end() {
-  REPORT_SECONDS[$1]=$(((${EPOCHREALTIME//[!0-9]/} - ${REPORT_START[$1]}) / 1000000))
+  local end=${2:-${EPOCHREALTIME//[!0-9]/}}
+  REPORT_SECONDS[$1]=$(((end - ${REPORT_START[$1]}) / 1000000))
 }
 
 # report_skip SUITE TEST CASE REASON: a skip the script itself makes (CASE -
