@@ -26,7 +26,13 @@
 #include <shobjidl.h>
 #include <winioctl.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <thread>
+#include <vector>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -584,6 +590,39 @@ void testJournal(const fs::path& temp)
     writeFile(temp / L"file", "");
     CHECK(!appendJournalLine(utf8(temp / L"file" / L"Vendral"), "строка", reason));
     CHECK(!reason.empty());
+
+    // Two writers at once across its limit take turns: each one's lines
+    // follow one another to its last, the journal moved aside is whole.
+    const std::string shared = utf8(temp / L"shared");
+    constexpr int kLines = 12000; // about 2.4 MB from the two together
+    std::atomic<int> failures{0};
+    std::vector<std::thread> writers;
+    for (const char* writer : {"A", "B"})
+        writers.emplace_back([&, writer] {
+            std::string why;
+            for (int i = 0; i < kLines; ++i) {
+                std::string line = std::string(writer) + " " + std::to_string(i) + " ";
+                line.resize(99, 'x');
+                if (!appendJournalLine(shared, line, why))
+                    ++failures;
+            }
+        });
+    for (std::thread& writer : writers)
+        writer.join();
+    CHECK(failures == 0);
+    const std::string older = readWholeFile(shared + "\\journal.log.1").value_or("");
+    CHECK(older.size() > kJournalLimit - 100);
+    std::map<std::string, int> next;
+    std::istringstream kept(older + readWholeFile(shared + "\\journal.log").value_or(""));
+    bool inTurn = true;
+    for (std::string line; std::getline(kept, line);) {
+        const std::string writer = line.substr(0, 1);
+        const int number = std::atoi(line.c_str() + 2);
+        if (next.count(writer) && number != next[writer])
+            inTurn = false;
+        next[writer] = number + 1;
+    }
+    CHECK(inTurn && next["A"] == kLines && next["B"] == kLines);
 }
 } // namespace
 
