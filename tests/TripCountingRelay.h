@@ -156,8 +156,7 @@ private:
                     p.clientSpoke = true;
                 }
                 if (alive && fds[3 + 2 * i].revents) {
-                    if (p.clientSpoke && p.number == lostConnection &&
-                        countTrip(p) == lostTrip) {
+                    if (p.clientSpoke && p.number == lostConnection && countTrip(p) == lostTrip) {
                         reset(p.client);
                         reset(p.server);
                         continue;

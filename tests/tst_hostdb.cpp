@@ -764,10 +764,11 @@ void TestHostDatabase::replacementsAtOnceBindARegistrarOnce()
         QVERIFY2(succeeded[0] || succeeded[1], qPrintable(QString::number(run)));
 
         // Each registrar row: its serial number and the counters bound to it.
-        const QStringList bound = db->rows(
-            "select r.SERIALNO, count(w.ID) as COUNTERS, cast(list(w.ID) as varchar(100)) as WHICH from REGISTRATOR r "
-            "left join window w on w.REGISTRATORID = r.ID group by r.ID, r.SERIALNO",
-            {"SERIALNO", "COUNTERS", "WHICH"});
+        const QStringList bound =
+            db->rows("select r.SERIALNO, count(w.ID) as COUNTERS, cast(list(w.ID) as varchar(100)) "
+                     "as WHICH from REGISTRATOR r "
+                     "left join window w on w.REGISTRATORID = r.ID group by r.ID, r.SERIALNO",
+                     {"SERIALNO", "COUNTERS", "WHICH"});
         QSet<QString> serials;
         for (const QString& row : bound) {
             const QStringList f = row.split(QLatin1Char(' '));
@@ -789,9 +790,9 @@ void TestHostDatabase::identifiersWithAFraction_data()
     QTest::addColumn<QStringList>("tables");
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<bool>("readable");
-    const QString numericIds = QStringLiteral(
-        "create table window (ID integer not null primary key, NAME varchar(40), "
-        "REGISTRATORID numeric(9,1), DISPLAYBOARDNAME integer)");
+    const QString numericIds =
+        QStringLiteral("create table window (ID integer not null primary key, NAME varchar(40), "
+                       "REGISTRATORID numeric(9,1), DISPLAYBOARDNAME integer)");
     const QString numericRegistrarIds = QStringLiteral(
         "create table REGISTRATOR (ID numeric(9,1) not null primary key, NAME varchar(40), "
         "SERIALNO varchar(20))");
@@ -862,7 +863,8 @@ void TestHostDatabase::parametersOfEveryLength()
 {
     QFETCH(int, bytes);
     QFETCH(QString, error);
-    auto db = hostTables({"REGISTRATOR values (1, 'old', 'OLD-1')", "window values (12, '12', 1, 0)"});
+    auto db =
+        hostTables({"REGISTRATOR values (1, 'old', 'OLD-1')", "window values (12, '12', 1, 0)"});
     const QStringList before = db->snapshot();
     HostDatabase database(credentials);
     alldata data;

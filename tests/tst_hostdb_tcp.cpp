@@ -20,10 +20,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <future>
 #include <thread>
 
@@ -513,10 +513,10 @@ void TestHostDatabaseTcp::connectionLostAroundTheCommit()
     alldata data;
     data.windowId = "12";
     data.kkmSerial = "NEW-2";
-    const HostDatabase::Outcome outcome = database.ReplaceRegistrar(
-        "127.0.0.1/" + std::to_string(relay.port) + ":" +
-            db.location().substr(db.location().find(':') + 1),
-        data);
+    const HostDatabase::Outcome outcome =
+        database.ReplaceRegistrar("127.0.0.1/" + std::to_string(relay.port) + ":" +
+                                      db.location().substr(db.location().find(':') + 1),
+                                  data);
     QVERIFY(!outcome.ok);
     QVERIFY(!outcome.error.empty());
     QCOMPARE(outcome.outcomeUnknown, written);
@@ -541,9 +541,8 @@ void TestHostDatabaseTcp::commitAnswerLostInTheWindow()
     TempWorkstation ws;
     ws.write(QStringLiteral("koravel.ini"), "[Setup]\nWindowId=12\n");
     ws.write(QStringLiteral("aliases.ini"),
-             QByteArray("[KoravelDB]\nSERVER NAME=127.0.0.1/") +
-                 QByteArray::number(relay.port) + ":" +
-                 db.location().substr(db.location().find(':') + 1).c_str() + "\n");
+             QByteArray("[KoravelDB]\nSERVER NAME=127.0.0.1/") + QByteArray::number(relay.port) +
+                 ":" + db.location().substr(db.location().find(':') + 1).c_str() + "\n");
     ws.workstation.settings.dbPassword = password;
     ws.workstation.journalFolder = ws.path(QStringLiteral("journal")).toStdString();
     LogicUnderTest run(ws.workstation);

@@ -223,8 +223,8 @@ void TestJournal::twoWritersAcrossItsLimit()
     // written at the end.
     std::map<QByteArray, int> next;
     QByteArray last;
-    for (const QByteArray& line : (older + readFile(dir.filePath(QStringLiteral("journal.log"))))
-                                      .split('\n')) {
+    for (const QByteArray& line :
+         (older + readFile(dir.filePath(QStringLiteral("journal.log")))).split('\n')) {
         if (line.isEmpty())
             continue;
         const QList<QByteArray> f = line.split(' ');

@@ -516,9 +516,9 @@ void Query::bind(const std::vector<std::string>& parameters)
         // would be read by the client past its end. No column of the server
         // holds more than that.
         if (inputData[index].size() > static_cast<std::size_t>(kLongestParameter))
-            throw DatabaseError(name + ": parameter " + std::to_string(i + 1) + " too long: " +
-                                    std::to_string(inputData[index].size()) + " bytes, at most " +
-                                    std::to_string(kLongestParameter),
+            throw DatabaseError(name + ": parameter " + std::to_string(i + 1) +
+                                    " too long: " + std::to_string(inputData[index].size()) +
+                                    " bytes, at most " + std::to_string(kLongestParameter),
                                 {isc_string_truncation});
         v.sqltype = SQL_TEXT;
         v.sqlsubtype = charSet;

@@ -93,8 +93,8 @@ Turn::~Turn()
 bool appendToFile(const std::string& file, const std::string& text, std::string& reason)
 {
     // Not through a link, and never blocking on a pipe put in its place.
-    const int fd = ::open(file.c_str(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    const int fd = ::open(
+        file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
         reason = file + ": " + std::strerror(errno);
         return false;

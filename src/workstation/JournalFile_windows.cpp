@@ -75,10 +75,10 @@ Turn::Turn(const std::string& folder)
 {
     // A lock file beside the journal: programs that write it take turns on
     // its first byte.
-    const HANDLE file = ::CreateFileW(toWide(folder + "\\journal.lock").c_str(),
-                                      GENERIC_READ | GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        ::CreateFileW(toWide(folder + "\\journal.lock").c_str(), GENERIC_READ | GENERIC_WRITE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                      FILE_ATTRIBUTE_NORMAL, nullptr);
     handle = reinterpret_cast<std::intptr_t>(file);
     if (file == INVALID_HANDLE_VALUE)
         return;
@@ -110,20 +110,20 @@ bool appendToFile(const std::string& file, const std::string& text, std::string&
 {
     // The link itself is opened, not what it points to, and then refused;
     // moving the journal aside stays possible while it is open.
-    const HANDLE out = ::CreateFileW(
-        toWide(file).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE out =
+        ::CreateFileW(toWide(file).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (out == INVALID_HANDLE_VALUE) {
         reason = file + ": the journal cannot be opened (error " +
                  std::to_string(::GetLastError()) + ")";
         return false;
     }
     BY_HANDLE_FILE_INFORMATION about{};
-    bool written = ::GetFileInformationByHandle(out, &about) &&
-                   !(about.dwFileAttributes &
-                     (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
-                   ::GetFileType(out) == FILE_TYPE_DISK;
+    bool written =
+        ::GetFileInformationByHandle(out, &about) &&
+        !(about.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
+        ::GetFileType(out) == FILE_TYPE_DISK;
     if (!written) {
         reason = file + ": not a plain file";
     } else {

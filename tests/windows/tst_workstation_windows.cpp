@@ -28,14 +28,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
-#include <cstdio>
-#include <filesystem>
-#include <string>
 
 using namespace windows_test;
 
