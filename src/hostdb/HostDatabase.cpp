@@ -475,8 +475,9 @@ void HostDatabase::lockRegistrarRow(std::int32_t id)
     // A change that changes nothing takes the row's lock as any change does,
     // on every server of the host's era: a replacement running beside this
     // one that locks or changes the same row waits for this one's end and
-    // then fails with an update conflict, writing nothing.
-    IBQuery1.sql = "update REGISTRATOR set ID = ID where ID = ?";
+    // then fails with an update conflict, writing nothing. The descriptive
+    // name is the column touched: no key, index or reference rests on it.
+    IBQuery1.sql = "update REGISTRATOR set NAME = NAME where ID = ?";
     IBQuery1.execSql({std::to_string(id)});
 }
 
@@ -484,6 +485,6 @@ void HostDatabase::lockWindowRow(const alldata& data)
 {
     if (!data.windowKnown)
         return;
-    IBQuery1.sql = "update window set ID = ID where ID = ?";
+    IBQuery1.sql = "update window set NAME = NAME where ID = ?";
     IBQuery1.execSql({data.windowId});
 }
