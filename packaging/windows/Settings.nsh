@@ -211,6 +211,8 @@ Function SettingsPage
   Pop $0
   ${NSD_CreateText} 0 11u 60% 12u "$SettingsDbUser"
   Pop $DbUserField
+  ${NSD_CreateLabel} 62% 9u 38% 30u "Вместо SYSDBA лучше пользователь только с нужными правами: см. vendral-user.sql рядом с Vendral.exe."
+  Pop $0
   ${NSD_CreateLabel} 0 30u 100% 10u "Пароль базы данных:"
   Pop $0
   ${NSD_CreatePassword} 0 41u 60% 12u "$SettingsDbPassword"

@@ -57,6 +57,7 @@ Function MoveInstallation
   ${EndIf}
   Delete "$InstalledFolder\vendral.ini.old"
   Delete "$InstalledFolder\Vendral.exe"
+  Delete "$InstalledFolder\vendral-user.sql"
   Delete "$InstalledFolder\Vendral-uninstall.exe"
   ${If} $InstalledFolderMade = 1
     RMDir "$InstalledFolder"

@@ -2,8 +2,9 @@
 ; folder (warning when that folder holds no koravel.ini) and for Vendral's
 ; settings (the database user and password, the registrar's password, the
 ; account that runs Vendral), puts
-; Vendral.exe there with an uninstaller, writes vendral.ini, and enters the
-; program in the system's list of installed programs.
+; Vendral.exe there with an uninstaller and the SQL for a database user with
+; only the rights Vendral needs (vendral-user.sql), writes vendral.ini, and
+; enters the program in the system's list of installed programs.
 ;
 ; Silent: Vendral-…-setup.exe /S [/DBUSER=…] [/DBPASSWORD=…] [/KKMPASSWORD=…] [/RUNAS=DOMAIN\user]
 ; /D=<folder>, each option one argument (quoted when its value has blanks:
@@ -126,6 +127,8 @@ Section "Vendral"
   File "/oname=Vendral.exe" "${PROGRAM}"
   StrCpy $0 "$INSTDIR\Vendral.exe"
   Call ProtectProgramFile
+  ; How to make a database user with only the rights Vendral needs.
+  File "/oname=vendral-user.sql" "../vendral-user.sql"
   Call WriteSettings
   ; The entry in the Start menu, for every user of the workstation.
   SetShellVarContext all
@@ -167,6 +170,7 @@ Section "Uninstall"
   Delete "$INSTDIR\vendral.ini"
   Delete "$INSTDIR\vendral.ini.old"
   Delete "$INSTDIR\Vendral.exe"
+  Delete "$INSTDIR\vendral-user.sql"
   Delete "$INSTDIR\Vendral-uninstall.exe"
   ClearErrors
   ReadRegDWORD $0 HKLM "${UNINSTALL_KEY}" "FolderMadeByInstaller"

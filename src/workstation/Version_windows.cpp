@@ -28,7 +28,8 @@ struct VersionCalls
         if (length == 0 || length > MAX_PATH)
             return;
         library = SharedLibrary(toUtf8(std::wstring(system, length)) + "\\version.dll");
-        infoSize = reinterpret_cast<decltype(infoSize)>(library.entryPoint("GetFileVersionInfoSizeW"));
+        infoSize =
+            reinterpret_cast<decltype(infoSize)>(library.entryPoint("GetFileVersionInfoSizeW"));
         info = reinterpret_cast<decltype(info)>(library.entryPoint("GetFileVersionInfoW"));
         queryValue = reinterpret_cast<decltype(queryValue)>(library.entryPoint("VerQueryValueW"));
     }
