@@ -41,7 +41,7 @@ Function ProtectProgramFile
 FunctionEnd
 
 ; $R1: 1 when $0's access list lets Everyone, Users or Authenticated Users
-; add or remove files in the folder, or change its list or owner (a right
+; add files to the folder or remove them, or change its list or owner (a right
 ; denied to them first does not count), 0 otherwise. A folder without a list
 ; is open to all; one whose list cannot be read counts as closed.
 Function FolderOpenToUsers
@@ -98,11 +98,12 @@ Function FolderOpenToUsers
     ${If} $7 = 1 ; ACCESS_DENIED_ACE_TYPE
       IntOp $R5 $R5 | $9
     ${ElseIf} $7 = 0 ; ACCESS_ALLOWED_ACE_TYPE
-      ; FILE_ADD_FILE, FILE_ADD_SUBDIRECTORY, FILE_DELETE_CHILD, WRITE_DAC,
-      ; WRITE_OWNER
+      ; FILE_ADD_FILE, FILE_DELETE_CHILD, WRITE_DAC, WRITE_OWNER (a folder
+      ; users may only add folders to, as under C:\, puts nothing beside
+      ; the program)
       IntOp $3 $R5 ~
       IntOp $3 $3 & $9
-      IntOp $3 $3 & 0xC0046
+      IntOp $3 $3 & 0xC0042
       ${If} $3 <> 0
         StrCpy $R1 1
         ${Break}

@@ -137,11 +137,24 @@ pass "upgrades: without a folder where Vendral is, into another folder moved the
 expected=$(printf '[Settings]\r\nDbUser=KASSA\r\nDbPassword=\r\nKkmPassword=\r\n')
 [ "$(cat "$folder/vendral.ini")" = "$expected" ] || fail "the new vendral.ini reads: $(cat -A "$folder/vendral.ini")"
 
-# The desktop shortcut to the installed program goes with it.
+# The desktop shortcut to the installed program goes with it, from the
+# uninstalling account's desktop and from that of the account that runs
+# Vendral (here one whose registry is not loaded: its profile's Desktop), as
+# when an administrator uninstalls over the technician's shoulder.
 "$WINE" "$INSPECT" --make-link "$desktop\\Vendral.lnk" 'C:\Koravel-installer-test\Vendral.exe' 2>/dev/null ||
   fail "no shortcut made"
+technician='S-1-5-21-1-2-3-1001'
+mkdir -p "$WINEPREFIX/drive_c/users/technician/Desktop"
+"$WINE" reg add "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList\\$technician" \
+  /v ProfileImagePath /d 'C:\users\technician' /f >/dev/null 2>&1 || fail "no profile made"
+"$WINE" reg add 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vendral' /v RunAsSid \
+  /d "$technician" /f >/dev/null 2>&1 || fail "no account recorded"
+"$WINE" "$INSPECT" --make-link 'C:\users\technician\Desktop\Vendral.lnk' 'C:\Koravel-installer-test\Vendral.exe' \
+  2>/dev/null || fail "no shortcut made"
 uninstall
 [ ! -e "$desktopUnix/Vendral.lnk" ] || fail "the uninstall left the shortcut to the program"
+[ ! -e "$WINEPREFIX/drive_c/users/technician/Desktop/Vendral.lnk" ] ||
+  fail "the uninstall left the shortcut on the desktop of the account that runs Vendral"
 [ ! -e "$folder/vendral.ini" ] || fail "the uninstall left vendral.ini"
 # A shortcut of that name to another program stays.
 "$WINE" "$setup" /S '/D=C:\Koravel-installer-test' 2>/dev/null || fail "the install failed"
