@@ -82,7 +82,6 @@ step --installer-next
 expect_status "$pid" 0
 [ -f "$fresh/Vendral.exe" ] || fail "not installed into the new folder"
 touch "$fresh/vendral.ini.old" # left by an interrupted writing of vendral.ini
-"$WINE" "$fresh/Vendral-uninstall.exe" /S 2>/dev/null || fail "the silent uninstall failed"
-timeout "$(scaled 60)" "$WINESERVER" -w || true
+uninstall "$fresh"
 [ ! -e "$fresh" ] || fail "the uninstall left the folder it made: $(ls -A "$fresh")"
 pass "a new folder: start not offered without koravel.ini, nothing left by the uninstall"

@@ -127,8 +127,7 @@ done
 "$WINE" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vendral' /v InstallLocation \
   2>/dev/null | tr -d '\r' | grep -qF 'C:\Vendral-moved' || fail "the entry among installed programs not moved"
 given_acl 'C:\Vendral-moved' "$folder_acl" || fail "the folder made not given the program's access list"
-"$WINE" "$moved/Vendral-uninstall.exe" /S 2>/dev/null || fail "the silent uninstall failed"
-timeout "$(scaled 60)" "$WINESERVER" -w || true
+uninstall "$moved"
 [ ! -e "$moved" ] || fail "the uninstall left the folder it made: $(ls -A "$moved")"
 pass "upgrades: without a folder where Vendral is, into another folder moved there"
 
@@ -177,6 +176,9 @@ expected=$(printf '[Settings]\r\nDbUser=Кассир\r\nDbPassword=Kas/sa 2024\r
 [ "$(cat "$spaced/vendral.ini" 2>/dev/null)" = "$expected" ] ||
   fail "the options wrote: $(cat -A "$spaced/vendral.ini" 2>&1)"
 [ -f "$spaced/Vendral.exe" ] || fail "not installed into the quoted folder"
+# (Its folder has a blank, which the uninstaller's _?= does not take: it
+# runs as from the list of installed programs, and its end is the prefix's
+# last program's.)
 "$WINE" "$spaced/Vendral-uninstall.exe" /S 2>/dev/null || fail "the silent uninstall failed"
 timeout "$(scaled 60)" "$WINESERVER" -w || true
 rm -rf "$spaced"
