@@ -10,7 +10,7 @@
 !define PROGRAM_FILE_ACCESS "D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;BU)"
 !define PROGRAM_FOLDER_ACCESS "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)"
 
-Var HostFolderNote ; the last page's words on a folder users may write into
+Var HostFolderNote ; the words on a folder users may write into
 
 ; Gives $0 (a file or folder) the access list $1 (in the security descriptor
 ; language), inherited entries dropped. Sets the error flag when it cannot.
@@ -138,7 +138,7 @@ Function PrepareProgramFolder
   Call FolderOpenToUsers
   ${If} $R1 = 1
     StrCpy $R0 0
-    StrCpy $HostFolderNote "Внимание: в папку $INSTDIR могут записывать обычные пользователи, и любой из них может подложить рядом с Vendral.exe библиотеку, которую загрузит Vendral. Разрешите изменять эту папку только администраторам (Свойства папки → Безопасность)."
+    StrCpy $HostFolderNote "Внимание: обычные пользователи могут записывать в папку $INSTDIR и подложить туда библиотеку для Vendral. Разрешите изменять её только администраторам."
     DetailPrint "$HostFolderNote"
   ${EndIf}
 FunctionEnd

@@ -31,10 +31,10 @@ Var DbUserField
 Var DbPasswordField
 Var KkmPasswordField
 
-; The settings file $0 decoded as Vendral decodes it (above) into $1, as UTF-16LE with its
-; byte-order mark (the form both the system's ini reading and FileReadUTF16LE
-; take on any Windows, whatever its code page). Sets the error flag when $0
-; cannot be read.
+; The settings file $0 decoded as Vendral decodes it (above) into $1, as
+; UTF-16LE with its byte-order mark (the form both the system's ini reading
+; and FileReadUTF16LE take on any Windows, whatever its code page). Sets the
+; error flag when $0 cannot be read.
 Function DecodeSettingsFile
   ClearErrors
   FileOpen $2 $0 r
@@ -211,9 +211,9 @@ Function SettingsPage
   Pop $0
   ${NSD_CreateText} 0 11u 60% 12u "$SettingsDbUser"
   Pop $DbUserField
-  ${NSD_CreateLabel} 62% 9u 38% 30u "Вместо SYSDBA лучше пользователь только с нужными правами: см. vendral-user.sql рядом с Vendral.exe."
+  ${NSD_CreateLabel} 62% 9u 38% 48u "Лучше не SYSDBA, а пользователь только с нужными правами: см. vendral-user.sql рядом с Vendral.exe."
   Pop $0
-  ${NSD_CreateLabel} 0 30u 100% 10u "Пароль базы данных:"
+  ${NSD_CreateLabel} 0 30u 60% 10u "Пароль базы данных:"
   Pop $0
   ${NSD_CreatePassword} 0 41u 60% 12u "$SettingsDbPassword"
   Pop $DbPasswordField

@@ -66,9 +66,11 @@ Page custom SettingsPage SettingsPageLeave
 !define MUI_FINISHPAGE_RUN_TEXT "Запустить Vendral"
 !define MUI_FINISHPAGE_RUN_FUNCTION StartVendral
 !define MUI_PAGE_CUSTOMFUNCTION_SHOW FinishPageShow
-; A host folder users at large may write into is said here (Access.nsh).
+; A host folder users at large may write into is said here (Access.nsh),
+; in place of the words on the button (set by the install section).
+Var FinishPageText
 !define MUI_FINISHPAGE_TEXT_LARGE
-!define MUI_FINISHPAGE_TEXT "$(MUI_TEXT_FINISH_INFO_TEXT)$HostFolderNote"
+!define MUI_FINISHPAGE_TEXT "$FinishPageText"
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
@@ -106,6 +108,7 @@ Function .onInit
   Call SettingsFromCommandLine
   Call FindInstalledFolder
 FunctionEnd
+
 
 ; The exit code of a silent install into a folder without koravel.ini, the
 ; warning of the folder page: Vendral is installed, but is not where the host
@@ -154,6 +157,10 @@ Section "Vendral"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Vendral-uninstall.exe" /S'
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+  StrCpy $FinishPageText "$(MUI_TEXT_FINISH_INFO_TEXT)"
+  ${If} $HostFolderNote != ""
+    StrCpy $FinishPageText "Установка Vendral ${VERSION} выполнена.$\r$\n$\r$\n$HostFolderNote"
+  ${EndIf}
 SectionEnd
 
 ; What the installer put there goes, with vendral.ini (and the copy an

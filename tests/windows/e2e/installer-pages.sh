@@ -41,7 +41,7 @@ wait_until --every 0.5 30 eval 'run=$(inspect --installer-run --uncheck)' ||
   fail "the last page offers no start of Vendral"
 [ "$run" = run=1 ] || fail "the start of Vendral not offered checked beside koravel.ini: $run"
 texts=$(inspect --installer-texts)
-grep -qF 'в папку C:\Koravel-installer-test могут записывать обычные пользователи' <<<"$texts" ||
+grep -qF 'могут записывать в папку C:\Koravel-installer-test' <<<"$texts" ||
   fail "the last page does not say that users may write into the folder: $texts"
 step --installer-next # finish
 expect_status "$pid" 0
