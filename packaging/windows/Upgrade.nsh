@@ -8,10 +8,23 @@ Var InstalledFolder ; where Vendral is installed, empty when it is not
 Var InstalledFolderMade ; 1 when the installer made that folder
 Var SettingsMoved ; 1 when vendral.ini was copied here and needs its list again
 
+; $0 without a closing backslash (a drive's root, "C:\", keeps its own):
+; one folder is compared as one string however it was typed.
+Function WithoutClosingBackslash
+  StrCpy $1 $0 1 -1
+  StrLen $2 $0
+  ${If} $1 == "\"
+  ${AndIf} $2 > 3
+    StrCpy $0 $0 -1
+  ${EndIf}
+FunctionEnd
+
 Function FindInstalledFolder
   StrCpy $SettingsMoved 0
   ClearErrors
-  ReadRegStr $InstalledFolder HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  Call WithoutClosingBackslash
+  StrCpy $InstalledFolder $0
   ReadRegDWORD $InstalledFolderMade HKLM "${UNINSTALL_KEY}" "FolderMadeByInstaller"
   ClearErrors
 FunctionEnd

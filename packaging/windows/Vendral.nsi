@@ -119,6 +119,9 @@ Section "Vendral"
   ; A folder the installer makes is removed again by the uninstaller, once
   ; empty; the host program's folder stays. Installed again into the same
   ; folder, the folder is still the one the first install made, or not.
+  StrCpy $0 $INSTDIR
+  Call WithoutClosingBackslash
+  StrCpy $INSTDIR $0
   Call PrepareProgramFolder
   ${If} $InstalledFolder == $INSTDIR
   ${AndIf} $InstalledFolderMade = 1

@@ -14,6 +14,8 @@
 //                             account) into the fields of the installer's
 //                             settings page
 //   inspect_window --installer-fields   the texts of those fields, one a line
+//   inspect_window --installer-edits   the texts of the installer page's
+//                             visible edit fields, however many, one a line
 //   inspect_window --installer-box [--ok]   the text of the installer's
 //                             message box (then presses its OK or Yes)
 //   inspect_window --installer-run [--uncheck]   "run=1" or "run=0": the
@@ -265,10 +267,10 @@ int installerRunBox(bool uncheck)
     return 0;
 }
 
-int printInstallerFields()
+int printInstallerFields(bool anyCount)
 {
     const std::vector<HWND> fields = installerFields();
-    if (fields.size() != 4)
+    if (fields.empty() || (!anyCount && fields.size() != 4))
         return 1;
     for (const HWND field : fields)
         std::printf("%s\n", text(field).c_str());
@@ -366,7 +368,9 @@ int wmain(int argc, wchar_t** argv)
     if (argc > 4 && std::wstring(argv[1]) == L"--installer-fill")
         return fillInstallerPage(argv + 2, argc - 2);
     if (argc > 1 && std::wstring(argv[1]) == L"--installer-fields")
-        return printInstallerFields();
+        return printInstallerFields(false);
+    if (argc > 1 && std::wstring(argv[1]) == L"--installer-edits")
+        return printInstallerFields(true);
     if (argc > 1 && std::wstring(argv[1]) == L"--installer-run")
         return installerRunBox(argc > 2 && std::wstring(argv[2]) == L"--uncheck");
     if (argc > 1 && std::wstring(argv[1]) == L"--installer-box")

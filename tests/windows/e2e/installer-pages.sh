@@ -2,7 +2,7 @@
 # The installer's pages, gone through as a technician would: the settings
 # page's values are what vendral.ini then holds, the account field preset and
 # checked; a host folder users at large may write into said on the last
-# page; a folder without koravel.ini warned of, and the start of Vendral
+# page; installed again, the installed folder and the file's values offered; a folder without koravel.ini warned of, and the start of Vendral
 # offered only beside it; the uninstall leaving nothing of what it made,
 # its last page saying where the journals stay.
 # Its silent installs: installer.sh.
@@ -47,6 +47,22 @@ step --installer-next # finish
 expect_status "$pid" 0
 expected=$(printf '[Settings]\r\nDbUser=KASSA\r\nDbPassword=Пароль 2\r\nKkmPassword=0030\r\n')
 [ "$(cat "$folder/vendral.ini")" = "$expected" ] || fail "the page wrote: $(cat -A "$folder/vendral.ini")"
+# Installed again without a folder: the folder page offers the installed
+# one, the settings page shows the file's values, and the file, unchanged,
+# stays as it is.
+cp -p "$folder/vendral.ini" "$e2e/vendral.ini.before"
+"$WINE" "$setup" 2>/dev/null &
+pid=$!
+wait_until --every 0.5 60 eval 'edits=$(inspect --installer-edits)' || fail "no folder page"
+[ "${edits%\\}" = 'C:\Koravel-installer-test' ] || fail "the folder page offers: $edits"
+step --installer-next # the folder page
+wait_until --every 0.5 60 eval 'fields=$(inspect --installer-fields)' || fail "no settings page"
+[ "$fields" = "$(printf 'KASSA\nПароль 2\n0030\n%s' "$account")" ] || fail "the settings page shows: $fields"
+step --installer-next # the settings page
+wait_until --every 0.5 30 eval 'inspect --installer-run --uncheck >/dev/null' || fail "no last page"
+step --installer-next # finish
+expect_status "$pid" 0
+cmp -s "$folder/vendral.ini" "$e2e/vendral.ini.before" || fail "the unchanged settings changed"
 # The uninstall's pages: confirmed, its last page says where the journals
 # stay. (It goes on from a copy of itself: its end is the prefix's last
 # program's.)

@@ -108,7 +108,8 @@ pass "the installer's settings: written over an existing file in each encoding, 
 # Installed again without a folder: where Vendral is installed, not the
 # default folder.
 "$WINE" "$setup" /S /DBPASSWORD=new2 2>/dev/null || fail "the install without a folder failed"
-grep -q '^DbPassword=new2' "$folder/vendral.ini" || fail "not installed where Vendral is: $(cat -A "$folder/vendral.ini")"
+grep -q '^DbPassword=new2' "$folder/vendral.ini" && grep -q '^AliasFile=C:\\Данные' "$folder/vendral.ini" ||
+  fail "not installed where Vendral is: $(cat -A "$folder/vendral.ini")"
 [ ! -e "$WINEPREFIX/drive_c/Koravel" ] || fail "installed into the default folder beside the installed one"
 # Into another folder: the installation moves, vendral.ini with it; the
 # folder the installer makes gets the program's access list.
