@@ -117,9 +117,9 @@ Function FolderOpenToUsers
 FunctionEnd
 
 ; The folder $INSTDIR made when missing, with the program's list before
-; anything is put there ($R0 = 1 then); an existing one is the host
-; program's: its list stays, and users at large who may write into it are
-; said in the details and on the last page.
+; anything is put there ($R0 = 1 then); an existing one (the host
+; program's, or one an earlier install made) keeps its list, and users at
+; large who may write into it are said in the details and on the last page.
 Function PrepareProgramFolder
   StrCpy $R0 0
   StrCpy $HostFolderNote ""
@@ -137,7 +137,6 @@ Function PrepareProgramFolder
   StrCpy $0 "$INSTDIR"
   Call FolderOpenToUsers
   ${If} $R1 = 1
-    StrCpy $R0 0
     StrCpy $HostFolderNote "Внимание: обычные пользователи могут записывать в папку $INSTDIR и подложить туда библиотеку для Vendral. Разрешите изменять её только администраторам."
     DetailPrint "$HostFolderNote"
   ${EndIf}
