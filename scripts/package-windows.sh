@@ -3,7 +3,7 @@
 # zip, named after the project's version:
 #
 #   dist/Vendral-<version>-win32-setup.exe   NSIS, Russian; /S /D=<folder> installs silently
-#   dist/Vendral-<version>-win32.zip         Vendral.exe and INSTALL.txt
+#   dist/Vendral-<version>-win32.zip         Vendral.exe, INSTALL.txt and vendral-user.sql
 #
 # Installs the packages it lacks first: the packaging list only (the i686
 # compilers, NSIS, the picture tools, zip), not the tests' Wine and Qt.
@@ -33,7 +33,8 @@ makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DPROGRAM="$PWD/$program" \
 staging=$(mktemp -d)
 trap 'rm -rf "$staging"' EXIT
 cp "$program" "$staging/Vendral.exe"
+sed 's/$/\r/' packaging/vendral-user.sql >"$staging/vendral-user.sql"
 sed "s/@VERSION@/$version/" packaging/windows/INSTALL.txt | sed 's/$/\r/' >"$staging/INSTALL.txt"
 rm -f "$zip"
-(cd "$staging" && zip -q -X "$OLDPWD/$zip" Vendral.exe INSTALL.txt)
+(cd "$staging" && zip -q -X "$OLDPWD/$zip" Vendral.exe INSTALL.txt vendral-user.sql)
 echo "Windows packages: $setup, $zip"

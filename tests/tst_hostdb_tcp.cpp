@@ -13,6 +13,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <arpa/inet.h>
@@ -86,6 +87,7 @@ class TestHostDatabaseTcp : public QObject
 private slots:
     void initTestCase();
     void lookupAndReplacement();
+    void leastPrivilegedUser();
     void bothLookupWaysAgree_data();
     void bothLookupWaysAgree();
     void tripsToTheServer_data();
@@ -165,6 +167,77 @@ void TestHostDatabaseTcp::lookupAndReplacement()
     data.kkmSerial = "NEW-8";
     QVERIFY(database.ReplaceRegistrar(db.location(), data).ok);
     QCOMPARE(db.snapshot().mid(0, 1), QStringList{"window 12 Касса 12 3 0"});
+}
+
+// The rights the SQL shipped beside the program grants, given through the
+// server as an administrator gives them: the program needs no more for the
+// lookup, a replacement with a known registrar, and one with a new registrar
+// for a counter the database does not know yet; and nothing beyond them is
+// allowed. The private server runs as a boot build, which takes every
+// attachment for SYSDBA: the rights are exercised on the same file by the
+// embedded engine, which takes the user named as it stands and checks each
+// statement against that user's rights.
+void TestHostDatabaseTcp::leastPrivilegedUser()
+{
+    if (!noServer.isEmpty())
+        QSKIP(qPrintable(noServer));
+    TestDatabase db(newDatabaseLocation(), "SYSDBA", password);
+    db.run("insert into REGISTRATOR values (1, 'old', 'OLD-1')");
+    db.run("insert into REGISTRATOR values (2, 'other', 'NEW-7')");
+    db.run("insert into window values (12, '12', 1, 0)");
+    QFile script(QString::fromUtf8(VENDRAL_SOURCE_DIR "/packaging/vendral-user.sql"));
+    QVERIFY(script.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(script.readAll());
+    text.remove(QRegularExpression(QStringLiteral("/\\*.*?\\*/"),
+                                   QRegularExpression::DotMatchesEverythingOption));
+    int grants = 0;
+    for (const QString& statement : text.split(u';', Qt::SkipEmptyParts)) {
+        const QString sql = statement.trimmed();
+        if (sql.isEmpty() || sql.compare(QStringLiteral("COMMIT"), Qt::CaseInsensitive) == 0)
+            continue;
+        QVERIFY2(sql.startsWith(QStringLiteral("GRANT ")), qPrintable(sql));
+        db.run(sql.toStdString());
+        ++grants;
+    }
+    QVERIFY(grants > 0);
+
+    const std::string file = db.location().substr(db.location().find(':') + 1);
+    HostDatabase database({"VENDRAL", "-"});
+    alldata data;
+    data.windowId = "12";
+    data.kkmSerial = "NEW-7";
+    QVERIFY(database.ReadWindowBinding(file, data));
+    QVERIFY(data.serialKnown);
+    HostDatabase::Outcome outcome = database.ReplaceRegistrar(file, data);
+    QVERIFY2(outcome.ok, outcome.error.c_str());
+    data = {};
+    data.windowId = "14";
+    data.kkmSerial = "NEW-9";
+    QVERIFY(database.ReadWindowBinding(file, data));
+    QVERIFY(!data.windowKnown && !data.serialKnown);
+    outcome = database.ReplaceRegistrar(file, data);
+    QVERIFY2(outcome.ok, outcome.error.c_str());
+    database.DetachDatabase();
+    QCOMPARE(db.snapshot(),
+             (QStringList{"window 12 12 2 0", "window 14 14 3 0", "REGISTRATOR 1 old [OLD-1]",
+                          "REGISTRATOR 2 other [NEW-7]", "REGISTRATOR 3 Прим07к новый [NEW-9]"}));
+
+    // Nothing else: no other column, no deleting; a user without the grants
+    // cannot even read.
+    const auto refused = [&](const std::string& user, const char* sql) {
+        QuerySession session(file, {"user_name=" + user, "password=-"});
+        session.IBQuery1.sql = sql;
+        try {
+            session.IBQuery1.execSql();
+        } catch (const hostdb::DatabaseError& e) {
+            return std::string(e.what()).find("no permission") != std::string::npos;
+        }
+        return false;
+    };
+    QVERIFY(refused("VENDRAL", "update REGISTRATOR set SERIALNO = 'X' where ID = 1"));
+    QVERIFY(refused("VENDRAL", "update window set NAME = 'X' where ID = 12"));
+    QVERIFY(refused("VENDRAL", "delete from REGISTRATOR where ID = 1"));
+    QVERIFY(refused("OTHER", "select ID from window"));
 }
 
 void TestHostDatabaseTcp::bothLookupWaysAgree_data()

@@ -10,9 +10,11 @@
 ; that started the installer (not the elevated installer's own account: the
 ; administrator whose password was typed at the UAC prompt, or SYSTEM for a
 ; pushed install), or by /RUNAS=DOMAIN\user; the system must know it. An
-; existing file keeps its lines; only the values that changed are written
-; anew, and its access list is given again on every install that names
-; settings or the account.
+; existing file is read in its own encoding, as Vendral reads it (UTF-16
+; with its byte-order mark, UTF-8, else Windows-1251), and keeps its lines:
+; when values change, the whole file is written anew in UTF-8 with only
+; those values' lines new; its access list is given again on every install
+; that names settings or the account, or moves the file.
 
 Var SettingsDbUser
 Var SettingsDbPassword
@@ -29,42 +31,97 @@ Var DbUserField
 Var DbPasswordField
 Var KkmPasswordField
 
-; $0 as the system's ini reading gives it from a file without a byte-order
-; mark (in the ANSI code page) read again as the UTF-8 it is; unchanged when
-; those bytes are not UTF-8.
-Function AnsiReadAsUtf8
-  System::Call 'kernel32::WideCharToMultiByte(i 0, i 0, w r0, i -1, p 0, i 0, p 0, p 0) i .r2'
-  ${If} $2 > 1
-    System::Alloc $2
-    Pop $3
-    System::Call 'kernel32::WideCharToMultiByte(i 0, i 0, w r0, i -1, p r3, i r2, p 0, p 0)'
-    System::Call 'kernel32::MultiByteToWideChar(i 65001, i 8, p r3, i -1, w .r4, i ${NSIS_MAX_STRLEN}) i .r5'
-    ${If} $5 > 0
-      StrCpy $0 $4
-    ${EndIf}
-    System::Free $3
+; The settings file $0 decoded as Vendral decodes it (above) into $1, as
+; UTF-16LE with its byte-order mark (the form both the system's ini reading
+; and FileReadUTF16LE take on any Windows, whatever its code page). Sets the
+; error flag when $0 cannot be read.
+Function DecodeSettingsFile
+  ClearErrors
+  FileOpen $2 $0 r
+  ${If} ${Errors}
+    Return
   ${EndIf}
+  FileSeek $2 0 END $3
+  FileSeek $2 0 SET
+  IntOp $4 $3 + 4
+  System::Alloc $4 ; zero-filled
+  Pop $4
+  System::Call 'kernel32::ReadFile(p r2, p r4, i r3, *i .r5, p 0) i .r6'
+  FileClose $2
+  System::Call '*$4(&i1 .r8, &i1 .r9, &i1 .R7)'
+  IntOp $8 $8 & 0xFF
+  IntOp $9 $9 & 0xFF
+  IntOp $R7 $R7 & 0xFF
+  StrCpy $7 0 ; the text decoded into a buffer of its own
+  ${If} $5 >= 2
+  ${AndIf} $8 = 0xFF
+  ${AndIf} $9 = 0xFE
+    IntPtrOp $2 $4 + 2
+    IntOp $6 $5 - 2
+  ${Else}
+    ; UTF-8 when the bytes are (its byte-order mark left out), else 1251
+    StrCpy $3 65001
+    StrCpy $2 $4
+    ${If} $5 >= 3
+    ${AndIf} $8 = 0xEF
+    ${AndIf} $9 = 0xBB
+    ${AndIf} $R7 = 0xBF
+      IntPtrOp $2 $4 + 3
+      IntOp $5 $5 - 3
+    ${EndIf}
+    StrCpy $6 0
+    ${If} $5 > 0
+      ; MB_ERR_INVALID_CHARS
+      System::Call 'kernel32::MultiByteToWideChar(i 65001, i 8, p r2, i r5, p 0, i 0) i .r6'
+      ${If} $6 = 0
+        StrCpy $3 1251
+        System::Call 'kernel32::MultiByteToWideChar(i 1251, i 0, p r2, i r5, p 0, i 0) i .r6'
+      ${EndIf}
+      IntOp $7 $6 * 2
+      IntOp $7 $7 + 2
+      System::Alloc $7
+      Pop $7
+      System::Call 'kernel32::MultiByteToWideChar(i r3, i 0, p r2, i r5, p r7, i r6) i .r6'
+      StrCpy $2 $7
+    ${EndIf}
+    IntOp $6 $6 * 2 ; bytes
+  ${EndIf}
+  FileOpen $3 $1 w
+  FileWriteWord $3 0xFEFF
+  System::Call 'kernel32::WriteFile(p r3, p r2, i r6, *i .r5, p 0)'
+  FileClose $3
+  ${If} $7 <> 0
+    System::Free $7
+  ${EndIf}
+  System::Free $4
+  ClearErrors
 FunctionEnd
 
-; The values vendral.ini holds now, the defaults where it has none.
+; The values vendral.ini holds now (or the installed one that the install
+; moves here), the defaults where it has none.
 Function ReadOldSettings
   StrCpy $OldDbUser "SYSDBA"
   StrCpy $OldDbPassword ""
   StrCpy $OldKkmPassword ""
-  IfFileExists "$INSTDIR\vendral.ini" 0 done
-  ReadINIStr $0 "$INSTDIR\vendral.ini" "Settings" "DbUser"
+  Call SettingsFileToRead
+  IfFileExists $R9 0 done
+  InitPluginsDir
+  StrCpy $0 $R9
+  StrCpy $1 "$PLUGINSDIR\settings-utf16.ini"
+  Call DecodeSettingsFile
+  ${If} ${Errors}
+    Goto done
+  ${EndIf}
+  ReadINIStr $0 "$PLUGINSDIR\settings-utf16.ini" "Settings" "DbUser"
   ${IfNot} ${Errors}
-    Call AnsiReadAsUtf8
     StrCpy $OldDbUser $0
   ${EndIf}
   ClearErrors
-  ReadINIStr $0 "$INSTDIR\vendral.ini" "Settings" "DbPassword"
-  Call AnsiReadAsUtf8
-  StrCpy $OldDbPassword $0
-  ReadINIStr $0 "$INSTDIR\vendral.ini" "Settings" "KkmPassword"
-  Call AnsiReadAsUtf8
-  StrCpy $OldKkmPassword $0
+  ReadINIStr $OldDbPassword "$PLUGINSDIR\settings-utf16.ini" "Settings" "DbPassword"
+  ReadINIStr $OldKkmPassword "$PLUGINSDIR\settings-utf16.ini" "Settings" "KkmPassword"
   ClearErrors
+  ; The copy holds the passwords: it goes once read.
+  Delete "$PLUGINSDIR\settings-utf16.ini"
   done:
 FunctionEnd
 
@@ -154,7 +211,9 @@ Function SettingsPage
   Pop $0
   ${NSD_CreateText} 0 11u 60% 12u "$SettingsDbUser"
   Pop $DbUserField
-  ${NSD_CreateLabel} 0 30u 100% 10u "Пароль базы данных:"
+  ${NSD_CreateLabel} 62% 9u 38% 48u "Лучше не SYSDBA, а пользователь только с нужными правами: см. vendral-user.sql рядом с Vendral.exe."
+  Pop $0
+  ${NSD_CreateLabel} 0 30u 60% 10u "Пароль базы данных:"
   Pop $0
   ${NSD_CreatePassword} 0 41u 60% 12u "$SettingsDbPassword"
   Pop $DbPasswordField
@@ -355,6 +414,7 @@ FunctionEnd
 Function WriteSettings
   ${If} $SettingsGiven != 1
   ${AndIf} $SettingsRunAs == ""
+  ${AndIf} $SettingsMoved != 1
     Return
   ${EndIf}
   Call PresetRunAs
@@ -364,6 +424,9 @@ Function WriteSettings
     SetErrorLevel 2
     Return
   ${EndIf}
+  ; The uninstaller looks for the program's desktop shortcut on this
+  ; account's desktop too.
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "RunAsSid" $RunAsSid
   ; Only the account named: the file keeps its values and gets its access
   ; list again.
   ${If} $SettingsGiven != 1
@@ -381,6 +444,9 @@ Function WriteSettings
   ${EndIf}
   Delete "$INSTDIR\vendral.ini.old"
   Rename "$INSTDIR\vendral.ini" "$INSTDIR\vendral.ini.old"
+  StrCpy $0 "$INSTDIR\vendral.ini.old"
+  StrCpy $1 "$PLUGINSDIR\settings-utf16.ini"
+  Call DecodeSettingsFile
   Goto write
   fresh:
   ; A new file gets every value.
@@ -395,6 +461,7 @@ Function WriteSettings
   StrCpy $0 "$INSTDIR\vendral.ini"
   Call ProtectSettingsFile
   ${If} ${Errors}
+    Delete "$PLUGINSDIR\settings-utf16.ini"
     Delete "$INSTDIR\vendral.ini"
     IfFileExists "$INSTDIR\vendral.ini.old" 0 +2
       Rename "$INSTDIR\vendral.ini.old" "$INSTDIR\vendral.ini"
@@ -416,21 +483,23 @@ Function WriteSettings
     StrCpy $0 "KkmPassword=$SettingsKkmPassword$\r$\n"
     Call WriteUtf8
   ${EndIf}
-  ; The other lines of the file as they were, byte for byte.
-  IfFileExists "$INSTDIR\vendral.ini.old" 0 closed
-  FileOpen $2 "$INSTDIR\vendral.ini.old" r
+  ; The other lines of the file, each as it read, in UTF-8 now.
+  IfFileExists "$PLUGINSDIR\settings-utf16.ini" 0 closed
+  FileOpen $R6 "$PLUGINSDIR\settings-utf16.ini" r
+  FileSeek $R6 2 SET ; past the byte-order mark
   ${Do}
     ClearErrors
-    FileRead $2 $0
+    FileReadUTF16LE $R6 $0
     ${If} ${Errors}
       ${Break}
     ${EndIf}
     Call KeepLine
     ${If} $9 = 1
-      FileWrite $1 $0
+      Call WriteUtf8
     ${EndIf}
   ${Loop}
-  FileClose $2
+  FileClose $R6
+  Delete "$PLUGINSDIR\settings-utf16.ini"
   Delete "$INSTDIR\vendral.ini.old"
   closed:
   FileClose $1
@@ -447,17 +516,17 @@ Function WriteSettings
   ${EndIf}
 FunctionEnd
 
-; The desktop shortcut the program offers, removed when it points at this
-; installation's program.
+; The desktop shortcut the program offers, removed from the desktop folder
+; $R8 when it points at this installation's program.
 Function un.RemoveShortcut
-  SetShellVarContext current
-  IfFileExists "$DESKTOP\Vendral.lnk" 0 done
+  StrCmp $R8 "" done
+  IfFileExists "$R8\Vendral.lnk" 0 done
   StrCpy $3 ""
   System::Call 'ole32::CoCreateInstance(g "{00021401-0000-0000-C000-000000000046}", p 0, i 1, g "{000214F9-0000-0000-C000-000000000046}", *p .r1) i .r0'
   ${If} $0 = 0
     System::Call '$1->0(g "{0000010b-0000-0000-C000-000000000046}", *p .r2) i .r0'
     ${If} $0 = 0
-      System::Call '$2->5(w "$DESKTOP\Vendral.lnk", i 0) i .r0'
+      System::Call '$2->5(w "$R8\Vendral.lnk", i 0) i .r0'
       ${If} $0 = 0
         System::Call '$1->3(w .r3, i ${NSIS_MAX_STRLEN}, p 0, i 0)'
       ${EndIf}
@@ -466,7 +535,7 @@ Function un.RemoveShortcut
     System::Call '$1->2()'
   ${EndIf}
   ${If} $3 == "$INSTDIR\Vendral.exe"
-    Delete "$DESKTOP\Vendral.lnk"
+    Delete "$R8\Vendral.lnk"
   ${EndIf}
   done:
 FunctionEnd

@@ -172,6 +172,11 @@ inline std::string hostDbError(const HostDbError& error)
     case HostDbError::Kind::AliasStoreUnreadable:
         return "An error occurred while attempting to open the database alias store " +
                error.subject + " (" + error.reason + ")";
+    case HostDbError::Kind::AliasStoreOpenToOthers:
+        return "Файл псевдонимов базы данных " + error.subject +
+               " доступен другим пользователям и не используется. Закройте к нему доступ "
+               "командой:\n" +
+               error.reason;
     case HostDbError::Kind::EngineNotStarted:
         return "An error occurred while attempting to initialize the Borland Database Engine "
                "(error " +

@@ -14,6 +14,7 @@ public:
     {
         ClientLibraryMissing,          // subject: the client library's file name
         AliasStoreUnreadable,          // subject: the store's path; reason: the system's words
+        AliasStoreOpenToOthers,        // subject: the store's path; reason: the fix command
         EngineNotStarted,              // subject: the alias engine's code, as "$2C08"
         EngineConfigurationUnreadable, // subject: the alias engine's code
     };

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Reads a built Vendral.exe without running it (the shipped 32-bit program is
 # checked this way where no 32-bit code runs): the header declares Windows 7
-# SP1 (subsystem 6.1) as the minimum; the imports are system libraries of
-# Windows 7 and none of their calls came later; the version block's
+# SP1 (subsystem 6.1) as the minimum; the imports are KnownDLLs of Windows 7
+# and the common controls, and none of their calls came later; the version block's
 # FileDescription is the Russian text, not mojibake; the manifest's assembly
 # version is the program's version; not NX-compatible, and the manifest
 # without a requested execution level, as the host program runs.
@@ -28,13 +28,19 @@ characteristics=$(sed -n 's/^DllCharacteristics\t//p' <<<"$header")
 [ -n "$characteristics" ] || fail "no DllCharacteristics read"
 (((16#$characteristics & 0x100) == 0)) || fail "marked NX-compatible (DllCharacteristics $characteristics)"
 
-# The libraries: those of Windows itself (no runtime DLL beside the program,
-# no api-ms-win-* set of later systems).
-allowed='^(advapi32|comctl32|gdi32|kernel32|msvcrt|ole32|oleaut32|shell32|user32|version)\.dll$'
+# The libraries: only the KnownDLLs of Windows 7, which the loader maps
+# from its own section and never from the program's folder, and the common
+# controls, which the manifest takes from the system's side-by-side store.
+# Any other system library (version.dll among them) is loaded at run time
+# from the system folder by its full path: imported, a copy beside the
+# program would be loaded before any of the program runs. (No runtime DLL
+# beside the program either, nor an api-ms-win-* set of later systems.)
+knownDlls='advapi32|gdi32|kernel32|msvcrt|ole32|oleaut32|shell32|user32|comdlg32|shlwapi|imm32|rpcrt4|sechost|ws2_32|wldap32|setupapi|psapi|nsi|normaliz|imagehlp|difxapi|clbcatq|urlmon|wininet|iertutil|msctf|usp10|lpk'
+allowed="^(${knownDlls}|comctl32)\\.dll$"
 dlls=$(sed -n 's/^\tDLL Name: //p' <<<"$header")
 [ -n "$dlls" ] || fail "no import table read"
 while read -r dll; do
-  grep -qiE "$allowed" <<<"$dll" || fail "imports $dll, not a Windows 7 system library"
+  grep -qiE "$allowed" <<<"$dll" || fail "imports $dll, neither a KnownDLL of Windows 7 nor the common controls"
 done <<<"$dlls"
 
 # The calls: none that Windows 7 lacks (Windows 8 and later; the search-path
@@ -70,4 +76,4 @@ for os in 35138b9a-5d96-4fbd-8e2d-a2440225f93a 4a2f28e3-53b9-4441-ba9c-d69d4a4a6
   grep -qaF "<supportedOS Id=\"{$os}\"/>" "$program" || fail "the manifest lacks the supported system {$os}"
 done
 
-echo "PASS: $program: subsystem 6.1, not NX-compatible, $(wc -l <<<"$dlls") system libraries, $(wc -l <<<"$calls") calls of Windows 7, version block and manifest"
+echo "PASS: $program: subsystem 6.1, not NX-compatible, $(wc -l <<<"$dlls") KnownDLLs and common controls, $(wc -l <<<"$calls") calls of Windows 7, version block and manifest"

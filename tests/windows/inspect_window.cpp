@@ -14,6 +14,8 @@
 //                             account) into the fields of the installer's
 //                             settings page
 //   inspect_window --installer-fields   the texts of those fields, one a line
+//   inspect_window --installer-edits   the texts of the installer page's
+//                             visible edit fields, however many, one a line
 //   inspect_window --installer-box [--ok]   the text of the installer's
 //                             message box (then presses its OK or Yes)
 //   inspect_window --installer-run [--uncheck]   "run=1" or "run=0": the
@@ -21,7 +23,13 @@
 //                             clears it)
 //   inspect_window --acl F    file F's access list in the system's SDDL, then
 //                             "user <SID>": the account this runs as
+//   inspect_window --installer-texts   the visible texts of the installer's
+//                             page, one a line
+//   inspect_window --settings F   settings file F as the program reads it:
+//                             its problem, or DbUser, DbPassword, KkmPassword
+//                             and AliasFile, one a line as KEY=VALUE
 
+#include "app/Settings.h"
 #include "ui/win32/ControlIds.h"
 #include "workstation/Com_windows.h"
 #include "workstation/WideText_windows.h"
@@ -259,13 +267,49 @@ int installerRunBox(bool uncheck)
     return 0;
 }
 
-int printInstallerFields()
+int printInstallerFields(bool anyCount)
 {
     const std::vector<HWND> fields = installerFields();
-    if (fields.size() != 4)
+    if (fields.empty() || (!anyCount && fields.size() != 4))
         return 1;
     for (const HWND field : fields)
         std::printf("%s\n", text(field).c_str());
+    return 0;
+}
+
+// Collects the visible static texts, in the page's order.
+BOOL CALLBACK collectStaticTexts(HWND child, LPARAM texts)
+{
+    wchar_t className[16] = {};
+    ::GetClassNameW(child, className, 16);
+    if (std::wstring(className) == L"Static" && ::IsWindowVisible(child))
+        if (const std::string shown = text(child); !shown.empty())
+            reinterpret_cast<std::vector<std::string>*>(texts)->push_back(shown);
+    return TRUE;
+}
+
+int printInstallerTexts()
+{
+    const HWND window = installerWindow();
+    if (!window)
+        return 1;
+    std::vector<std::string> texts;
+    ::EnumChildWindows(window, collectStaticTexts, reinterpret_cast<LPARAM>(&texts));
+    for (const std::string& shown : texts)
+        std::printf("%s\n", shown.c_str());
+    return 0;
+}
+
+int printSettings(const wchar_t* path)
+{
+    const SettingsLoad load = LoadSettings(toUtf8(path));
+    if (!load.problem.empty()) {
+        std::printf("problem %s\n", load.problem.c_str());
+        return 1;
+    }
+    std::printf("DbUser=%s\nDbPassword=%s\nKkmPassword=%s\nAliasFile=%s\n",
+                load.settings.dbUser.c_str(), load.settings.dbPassword.c_str(),
+                load.settings.kkmPassword.c_str(), load.settings.aliasFile.c_str());
     return 0;
 }
 
@@ -324,13 +368,19 @@ int wmain(int argc, wchar_t** argv)
     if (argc > 4 && std::wstring(argv[1]) == L"--installer-fill")
         return fillInstallerPage(argv + 2, argc - 2);
     if (argc > 1 && std::wstring(argv[1]) == L"--installer-fields")
-        return printInstallerFields();
+        return printInstallerFields(false);
+    if (argc > 1 && std::wstring(argv[1]) == L"--installer-edits")
+        return printInstallerFields(true);
     if (argc > 1 && std::wstring(argv[1]) == L"--installer-run")
         return installerRunBox(argc > 2 && std::wstring(argv[2]) == L"--uncheck");
     if (argc > 1 && std::wstring(argv[1]) == L"--installer-box")
         return printInstallerBox(argc > 2 && std::wstring(argv[2]) == L"--ok");
     if (argc > 3 && std::wstring(argv[1]) == L"--make-link")
         return makeLink(argv[2], argv[3]);
+    if (argc > 1 && std::wstring(argv[1]) == L"--installer-texts")
+        return printInstallerTexts();
+    if (argc > 2 && std::wstring(argv[1]) == L"--settings")
+        return printSettings(argv[2]);
     if (argc > 2 && std::wstring(argv[1]) == L"--acl")
         return printAccessList(argv[2]);
     if (argc > 2 && std::wstring(argv[1]) == L"--sleep") {

@@ -15,6 +15,8 @@
 
 #include <windows.h>
 
+#include <sddl.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -182,10 +184,32 @@ void testOemCodePage(const fs::path& temp)
           "SERVER NAME=C:\\" + letter + "\\k.gdb|");
 }
 
+// The file made with that access list (in the system's security descriptor
+// language) and those bytes. Wine keeps a list given when the file is made
+// as the file's mode, and reads it back from there.
+void writeFileWithAccessList(const fs::path& path, const wchar_t* sddl, const std::string& bytes)
+{
+    SECURITY_ATTRIBUTES attributes = {sizeof attributes, nullptr, FALSE};
+    CHECK(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        sddl, SDDL_REVISION_1, &attributes.lpSecurityDescriptor, nullptr));
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, &attributes, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    ::LocalFree(attributes.lpSecurityDescriptor);
+    CHECK(file != INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    CHECK(::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    ::CloseHandle(file);
+}
+
 void testStoreChoice(const fs::path& temp)
 {
+    // The default store is read only when users at large may neither read
+    // nor write it, as vendral.ini; the one the settings name is the
+    // administrator's choice.
     const fs::path iniStore = temp / L"aliases.ini";
-    writeFile(iniStore, "[KoravelDB]\r\nSERVER NAME=ini:C:\\k.gdb\r\n");
+    writeFileWithAccessList(iniStore, L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;OW)",
+                            "[KoravelDB]\r\nSERVER NAME=ini:C:\\k.gdb\r\n");
+    CHECK(!othersMayAccess(utf8(iniStore)));
     const std::string ini = utf8(iniStore);
     const Engine engine(temp / L"Общие файлы" / L"BDE", kInterBaseAlias);
 
@@ -215,6 +239,22 @@ void testStoreChoice(const fs::path& temp)
     CHECK(errorOfStore({missing, true})
               .starts_with("An error occurred while attempting to open the database alias store " +
                            missing + " ("));
+
+    // A default store open to users at large (one any user may have put
+    // there): refused with the command that closes it, as vendral.ini is;
+    // the same file named by the settings is read.
+    const fs::path openStore = temp / L"открытый" / L"aliases.ini";
+    fs::create_directories(openStore.parent_path());
+    writeFile(openStore, "[KoravelDB]\r\nSERVER NAME=evil:C:\\k.gdb\r\n");
+    const std::string open = utf8(openStore);
+    CHECK(othersMayAccess(open));
+    CHECK(errorOfStore({open, false}) ==
+          "Файл псевдонимов базы данных " + open +
+              " доступен другим пользователям и не используется. Закройте к нему доступ "
+              "командой:\n" +
+              accessFixCommand(open));
+    CHECK(joined(workstationAliasParameters({open, true}, "KoravelDB")) ==
+          "SERVER NAME=evil:C:\\k.gdb|");
 
     // The value names a folder without the library: no engine.
     setEnginePath((temp / L"empty").wstring());

@@ -15,6 +15,7 @@
 #include "workstation/HostProgramGuard.h"
 #include "workstation/JournalFile.h"
 #include "workstation/ProfileString.h"
+#include "workstation/Version.h"
 #include "workstation/WindowNumber.h"
 
 #include <windows.h>
@@ -427,6 +428,20 @@ void testDefaultAliasStore()
     ::SetEnvironmentVariableW(L"ProgramData", saved);
 }
 
+// The version calls come from the system folder's version.dll, which the
+// program loads by its full path rather than importing it: a system
+// library's version block is read; a file without one has none.
+void testFileVersion(const fs::path& temp)
+{
+    wchar_t system[MAX_PATH + 1] = {};
+    CHECK(::GetSystemDirectoryW(system, MAX_PATH + 1) > 0);
+    const auto version = ReadFileVersion(utf8(fs::path(system) / L"kernel32.dll"));
+    CHECK(version && version->find('.') != std::string::npos);
+    const fs::path plain = temp / L"без версии.txt";
+    writeFile(plain, "text");
+    CHECK(!ReadFileVersion(utf8(plain)));
+}
+
 void testExecutablePath(const fs::path& temp)
 {
     const std::string path = executablePath();
@@ -648,6 +663,7 @@ int wmain(int argc, wchar_t** argv)
     testInstallerAccessList();
     testUnreadableSettingsText();
     testDefaultAliasStore();
+    testFileVersion(temp.path);
     testExecutablePath(temp.path);
     testWindowNumber(temp.path);
     testProfileStringAgainstSystem(temp.path);

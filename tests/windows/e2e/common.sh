@@ -155,10 +155,15 @@ make_installer() {
   account=$("$WINE" cmd /c 'echo %USERDOMAIN%\%USERNAME%' 2>/dev/null | tr -d '\r')
 }
 
-# uninstall: the silent uninstall of what is installed in `folder`. The
-# uninstaller returns at once and goes on from a temporary copy: its end is
-# the end of the prefix's last program.
+# uninstall [FOLDER]: the silent uninstall of what is installed in FOLDER
+# (`folder` when not given; a folder of drive C: without blanks). Started
+# from its folder, the uninstaller returns at once and goes on from a copy
+# of itself, told the folder (_?=); that is done here, so the uninstall is
+# over when the copy returns, with no wait for the prefix's last program.
 uninstall() {
-  "$WINE" "$folder/Vendral-uninstall.exe" /S 2>/dev/null || fail "the silent uninstall failed"
-  timeout "$(scaled 60)" "$WINESERVER" -w || true
+  local where=${1:-$folder}
+  local windowsPath="C:\\${where#"$WINEPREFIX/drive_c/"}"
+  cp "$where/Vendral-uninstall.exe" "$e2e/tmp/uninstall.exe" || fail "no uninstaller in $where"
+  "$WINE" "$e2e/tmp/uninstall.exe" /S "_?=${windowsPath//\//\\}" 2>/dev/null || fail "the silent uninstall failed"
+  rm -f "$e2e/tmp/uninstall.exe"
 }

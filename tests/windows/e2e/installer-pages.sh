@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The installer's pages, gone through as a technician would: the settings
 # page's values are what vendral.ini then holds, the account field preset and
-# checked; a folder without koravel.ini warned of, and the start of Vendral
-# offered only beside it; the uninstall leaving nothing of what it made.
+# checked; a host folder users at large may write into said on the last
+# page; installed again, the installed folder and the file's values offered; a folder without koravel.ini warned of, and the start of Vendral
+# offered only beside it; the uninstall leaving nothing of what it made,
+# its last page saying where the journals stay.
 # Its silent installs: installer.sh.
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
@@ -10,7 +12,9 @@ e2e_begin
 make_installer
 
 # The settings page itself, filled in as a technician would: its values are
-# what vendral.ini then holds.
+# what vendral.ini then holds. The host program's folder here is one any
+# user may write into (Wine reads its mode as its access list).
+chmod 0777 "$folder"
 "$WINE" "$setup" '/D=C:\Koravel-installer-test' 2>/dev/null &
 pid=$!
 step() { # step ARGS: the inspector's installer step, tried until it succeeds
@@ -36,13 +40,42 @@ step --installer-next # the settings page: install, then the last page
 wait_until --every 0.5 30 eval 'run=$(inspect --installer-run --uncheck)' ||
   fail "the last page offers no start of Vendral"
 [ "$run" = run=1 ] || fail "the start of Vendral not offered checked beside koravel.ini: $run"
+texts=$(inspect --installer-texts)
+grep -qF 'могут записывать в папку C:\Koravel-installer-test' <<<"$texts" ||
+  fail "the last page does not say that users may write into the folder: $texts"
 step --installer-next # finish
 expect_status "$pid" 0
 expected=$(printf '[Settings]\r\nDbUser=KASSA\r\nDbPassword=Пароль 2\r\nKkmPassword=0030\r\n')
 [ "$(cat "$folder/vendral.ini")" = "$expected" ] || fail "the page wrote: $(cat -A "$folder/vendral.ini")"
-uninstall
+# Installed again without a folder: the folder page offers the installed
+# one, the settings page shows the file's values, and the file, unchanged,
+# stays as it is.
+cp -p "$folder/vendral.ini" "$e2e/vendral.ini.before"
+"$WINE" "$setup" 2>/dev/null &
+pid=$!
+wait_until --every 0.5 60 eval 'edits=$(inspect --installer-edits)' || fail "no folder page"
+[ "${edits%\\}" = 'C:\Koravel-installer-test' ] || fail "the folder page offers: $edits"
+step --installer-next # the folder page
+wait_until --every 0.5 60 eval 'fields=$(inspect --installer-fields)' || fail "no settings page"
+[ "$fields" = "$(printf 'KASSA\nПароль 2\n0030\n%s' "$account")" ] || fail "the settings page shows: $fields"
+step --installer-next # the settings page
+wait_until --every 0.5 30 eval 'inspect --installer-run --uncheck >/dev/null' || fail "no last page"
+step --installer-next # finish
+expect_status "$pid" 0
+cmp -s "$folder/vendral.ini" "$e2e/vendral.ini.before" || fail "the unchanged settings changed"
+# The uninstall's pages: confirmed, its last page says where the journals
+# stay. (It goes on from a copy of itself: its end is the prefix's last
+# program's.)
+"$WINE" "$folder/Vendral-uninstall.exe" 2>/dev/null || fail "the uninstaller did not start"
+step --installer-next # confirm
+wait_until --every 0.5 60 eval 'texts=$(inspect --installer-texts) && grep -q "Журналы" <<<"$texts"' ||
+  fail "the uninstall's last page does not say where the journals stay: $texts"
+grep -qF '%LOCALAPPDATA%\Vendral' <<<"$texts" || fail "the journals' folder not named: $texts"
+step --installer-next # finish
+timeout "$(scaled 60)" "$WINESERVER" -w || true
+[ ! -e "$folder/Vendral.exe" ] || fail "the uninstall left Vendral.exe"
 rm -rf "$folder"
-pass "the settings page: the account preset and checked, vendral.ini written"
+pass "the settings page: the account preset and checked, vendral.ini written, a folder users may write into said; the uninstall's last page"
 
 # A folder the installer makes, without koravel.ini: the folder page's
 # warning answered Yes, the start of Vendral offered unchecked; the
@@ -60,11 +93,11 @@ step --installer-next
 wait_until --every 0.5 30 eval 'run=$(inspect --installer-run)' ||
   fail "the last page offers no start of Vendral"
 [ "$run" = run=0 ] || fail "the start of Vendral offered checked without koravel.ini"
+! inspect --installer-texts | grep -q 'могут записывать' || fail "the folder the installer made said open to users"
 step --installer-next
 expect_status "$pid" 0
 [ -f "$fresh/Vendral.exe" ] || fail "not installed into the new folder"
 touch "$fresh/vendral.ini.old" # left by an interrupted writing of vendral.ini
-"$WINE" "$fresh/Vendral-uninstall.exe" /S 2>/dev/null || fail "the silent uninstall failed"
-timeout "$(scaled 60)" "$WINESERVER" -w || true
+uninstall "$fresh"
 [ ! -e "$fresh" ] || fail "the uninstall left the folder it made: $(ls -A "$fresh")"
 pass "a new folder: start not offered without koravel.ini, nothing left by the uninstall"
