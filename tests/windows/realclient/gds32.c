@@ -13,6 +13,7 @@
  * are). A library whose Linux client cannot be loaded fails to load. */
 
 #include <dlfcn.h>
+#include <stdarg.h>
 #include <stdint.h>
 
 #include <windef.h>
