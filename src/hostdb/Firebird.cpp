@@ -15,12 +15,6 @@ namespace hostdb {
 
 namespace {
 
-// Character sets by their numbers in the descriptor areas.
-constexpr short kCharSetNone = 0;
-constexpr short kCharSetOctets = 1;
-constexpr short kCharSetUtf8 = 4;
-constexpr short kCharSetWin1251 = 52;
-
 // The connection's character set, by name for the attach and by number for
 // the parameters sent in it.
 const char* connectionCharSetName()

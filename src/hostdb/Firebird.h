@@ -37,6 +37,13 @@ constexpr std::chrono::seconds kLockTimeout{10};
 // connection and never answers holds the window for minutes.
 constexpr std::chrono::seconds kConnectTimeout{10};
 
+// Character sets by their numbers in the descriptor areas, as the server's
+// RDB$CHARACTER_SETS numbers them.
+constexpr short kCharSetNone = 0;
+constexpr short kCharSetOctets = 1;
+constexpr short kCharSetUtf8 = 4;
+constexpr short kCharSetWin1251 = 52;
+
 // A database error: the server's status messages, one a line, without a final
 // full stop, and the error codes of its status vector. Never holds the
 // password.
