@@ -159,7 +159,7 @@ __declspec(dllexport) ISC_STATUS ISC_EXPORT
     }
     log("isc_attach_database " + database + " lc_ctype=" + charSet);
     if (answering()) {
-        *handle = 1;
+        *handle = isc_db_handle(1); // a pointer in some headers, a number in others
         return succeed(status);
     }
     status[0] = isc_arg_gds;
@@ -278,7 +278,7 @@ __declspec(dllexport) ISC_STATUS ISC_EXPORT
     }
     if (refused)
         return fail(status, refused);
-    *handle = 1;
+    *handle = isc_tr_handle(1);
     return succeed(status);
 }
 REFUSED(isc_dsql_allocate_statement, isc_db_handle*, isc_stmt_handle*)

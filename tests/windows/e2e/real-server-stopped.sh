@@ -45,9 +45,10 @@ kill -CONT $(server_pids)
 pass "a server frozen before a refresh: Нет подключения ${waited} ms after it, Заменить disabled, Закрыть ended the program"
 
 # --- Busy in the middle of a refresh's lookup, past its attach: the
-# transaction's start runs a long loop for connections in WIN1251 (the
-# program's; this script's own are in UTF8), which the lookup's bound cuts
-# through the client (fb_cancel_operation aborting the connection).
+# transaction's start runs a loop of many minutes for connections in WIN1251
+# (the program's; this script's own are in UTF8), which the lookup's bound
+# cuts through the client (fb_cancel_operation aborting the connection, and
+# the loop with it).
 real_workstation busy 00107777
 start
 expect_control StaticText1 'enabled=1 readonly=0 Подключено'
@@ -58,7 +59,7 @@ DECLARE n BIGINT = 0;
 BEGIN
   IF ((SELECT MON$CHARACTER_SET_ID FROM MON$ATTACHMENTS
        WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION) = 52) THEN
-    WHILE (n < 100000000) DO n = n + 1;
+    WHILE (n < 2000000000) DO n = n + 1;
 END^
 SET TERM ;^
 COMMIT;
