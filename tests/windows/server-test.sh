@@ -16,7 +16,8 @@ server=$SERVER_WORK/server
 "$here/../firebird/private-server.sh" start "$server" >/dev/null
 trap '"$here/../firebird/private-server.sh" stop "$server" >/dev/null 2>&1 || true' EXIT
 mkdir -p "$server/databases"
+port=$(cat "$server/port")
 VENDRAL_SERVER_PASSWORD=$(cat "$server/sysdba.password")
-export VENDRAL_SERVER="127.0.0.1/$(cat "$server/port"):" VENDRAL_SERVER_PASSWORD
+export VENDRAL_SERVER="127.0.0.1/$port:" VENDRAL_SERVER_PASSWORD
 export VENDRAL_CLIENT="Z:${REAL_CLIENT//\//\\}\\gds32.dll" WINEDLLPATH=$REAL_CLIENT
 bash "$here/run.sh" "$1" "$server/databases"

@@ -21,6 +21,19 @@ now_ms() {
   local now=${EPOCHREALTIME//[!0-9]/}
   echo $((now / 1000))
 }
+# refresh_in_vain: the database panel's refresh pressed ends in Нет
+# подключения within the lookup's bound (10 s) and a margin for a shared
+# machine and Wine, after `waited` ms.
+read -r refresh_x refresh_y <<<"$(layout_centre SpeedButton3)"
+refresh_in_vain() {
+  local pressed
+  pressed=$(now_ms)
+  xdrive_click "$window" "$refresh_x" "$refresh_y"
+  wait_until --every 0.5 "$(scaled 40)" eval 'controls=$(inspect) && grep -q "^StaticText1 enabled=1 readonly=0 Нет подключения$" <<<"$controls"' ||
+    fail "the database panel did not say Нет подключения: $controls"
+  waited=$(($(now_ms) - pressed))
+  [ "$waited" -lt "$(scaled 18000)" ] || fail "the panel said Нет подключения only ${waited} ms after the refresh"
+}
 
 # --- Frozen before a refresh.
 real_workstation frozen 00107777
@@ -29,14 +42,7 @@ expect_control StaticText1 'enabled=1 readonly=0 Подключено'
 sleep 1 # the start-up lookup's detach, after its outcome
 # shellcheck disable=SC2046
 kill -STOP $(server_pids)
-read -r refresh_x refresh_y <<<"$(layout_centre SpeedButton3)"
-pressed=$(now_ms)
-xdrive_click "$window" "$refresh_x" "$refresh_y"
-wait_until --every 0.5 "$(scaled 40)" eval 'controls=$(inspect) && grep -q "^StaticText1 enabled=1 readonly=0 Нет подключения$" <<<"$controls"' ||
-  fail "the database panel did not say Нет подключения: $controls"
-waited=$(($(now_ms) - pressed))
-# The lookup's bound (10 s), and a margin for a shared machine and Wine.
-[ "$waited" -lt "$(scaled 18000)" ] || fail "the panel said Нет подключения only ${waited} ms after the refresh"
+refresh_in_vain
 expect_control BitBtn1 'enabled=0 readonly=0 Заменить'
 xdrive_click "$window" "$BITBTN2_X" "$BITBTN2_Y"
 expect_status "$pid" 0
@@ -64,12 +70,7 @@ END^
 SET TERM ;^
 COMMIT;
 SQL
-pressed=$(now_ms)
-xdrive_click "$window" "$refresh_x" "$refresh_y"
-wait_until --every 0.5 "$(scaled 40)" eval 'controls=$(inspect) && grep -q "^StaticText1 enabled=1 readonly=0 Нет подключения$" <<<"$controls"' ||
-  fail "the database panel did not say Нет подключения: $controls"
-waited=$(($(now_ms) - pressed))
-[ "$waited" -lt "$(scaled 18000)" ] || fail "the panel said Нет подключения only ${waited} ms after the refresh"
+refresh_in_vain
 # Cut by the client, which aborts the connection (a call left to itself would
 # say "Сервер БД не ответил вовремя: подключение оставлено").
 journal | grep -qE 'БД: Нет подключения: .*: Error (reading|writing) data (from|to) the connection$' ||

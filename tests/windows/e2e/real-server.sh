@@ -30,7 +30,8 @@ SELECT w.REGISTRATORID, TRIM(r.SERIALNO) FROM window w JOIN REGISTRATOR r ON r.I
   WHERE w.ID = 12;
 SQL
 )
-[ "$(echo $binding)" = "4 00107777" ] || fail "counter 12's binding: $binding"
+binding=$(xargs <<<"$binding") # one line, single blanks
+[ "$binding" = "4 00107777" ] || fail "counter 12's binding: $binding"
 # The name as the server holds it, read in WIN1251: the host's bytes.
 name=$(server_sql WIN1251 <<'SQL' | od -An -tx1 | tr -d ' \n'
 SET HEADING OFF;
@@ -58,7 +59,8 @@ SELECT ID, COALESCE(REGISTRATORID, 0) FROM window ORDER BY ID;
 SELECT COUNT(*) FROM REGISTRATOR;
 SQL
 )
-[ "$(echo $state)" = "10 0 11 2 12 1 4" ] || fail "after the move: $(echo $state)"
+state=$(xargs <<<"$state")
+[ "$state" = "10 0 11 2 12 1 4" ] || fail "after the move: $state"
 pass "a known registrar moved from counter 10 to counter 12, no registrar added"
 
 # --- A wrong password: the lookup fails with the server's message.
