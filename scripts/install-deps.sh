@@ -61,6 +61,10 @@ packaging=(
 # the emulator, a static shell for its start-up image, and 32-bit Wine (from
 # the i386 architecture), which it runs from this machine's own folders.
 ia32_guest=(qemu-system-x86 busybox-static wine32:i386)
+# The Windows tests' real database client (tests/windows/realclient), a Wine
+# builtin library over the Linux client, for both Windows architectures:
+# winegcc, Wine's libraries to link with and the Linux client of each.
+real_client=(wine64-tools libwine-dev:amd64 gcc-multilib libwine-dev:i386 libfbclient2:i386)
 # The Windows tests besides: the x86_64 twin's compilers, Wine of both
 # architectures, the emulated machine, and a Russian locale.
 windows=false
@@ -68,7 +72,7 @@ case "${1:-}" in
 --windows)
   windows=true
   packages=("${linux[@]}" "${packaging[@]}" "${ia32_guest[@]}" g++-mingw-w64-x86-64-posix
-    mingw-w64-x86-64-dev wine wine64 locales)
+    mingw-w64-x86-64-dev wine wine64 locales "${real_client[@]}")
   ;;
 --ia32-guest)
   windows=true

@@ -1,14 +1,15 @@
 #pragma once
 
 // The lookup's two ways, in one statement and one query at a time (the way
-// of a server without `execute block`), compared over a table of host
-// schemas and data: each row is looked up and replaced once each way, on a
-// database made afresh for it, and both must show the same values and write
-// the same rows. The table's columns are added by addLookupPathRows(); the
-// test runs checkLookupPaths() on its own databases (embedded, or on a
-// server).
+// of a server without `execute block`), compared over the table of host
+// schemas and data of LookupPathCases.h: each row is looked up and replaced
+// once each way, on a database made afresh for it, and both must show the
+// same values and write the same rows. The table's columns are added by
+// addLookupPathRows(); the test runs checkLookupPaths() on its own
+// databases (embedded, or on a server).
 
 #include "HostDatabaseSupport.h"
+#include "LookupPathCases.h"
 #include "hostdb/HostDatabase.h"
 
 #include <QTest>
@@ -17,29 +18,18 @@
 
 namespace lookup_paths {
 
-// The host tables as the fixture has them, with SERIALNO of `serialType`
-// (the fixture's when empty), and `extra` columns in both.
-inline QStringList hostTables(QString serialType = {}, const QString& extra = {})
+inline QStringList toStringList(const std::vector<std::string>& lines)
 {
-    if (serialType.isEmpty())
-        serialType = QStringLiteral("varchar(20)");
-    return {QStringLiteral("create table window (ID integer not null primary key, "
-                           "NAME varchar(40), REGISTRATORID integer, DISPLAYBOARDNAME integer%1)")
-                .arg(extra),
-            QStringLiteral("create table REGISTRATOR (ID integer not null primary key, "
-                           "NAME varchar(40), SERIALNO %1%2)")
-                .arg(serialType, extra)};
+    QStringList list;
+    for (const std::string& line : lines)
+        list << QString::fromStdString(line);
+    return list;
 }
 
-// Columns of the kinds the host's own tables may carry beside those the
-// utility uses, each with a value in every row: a date and time, a
-// floating-point number, a number of 18 digits, a text blob.
-inline QString typedColumns()
+// The host tables as the fixture has them (LookupPathCases.h).
+inline QStringList hostTables()
 {
-    return QStringLiteral(", OPENED timestamp default '2024-01-02 03:04:05.6789' not null"
-                          ", RATE double precision default 1234567.891 not null"
-                          ", TOTAL numeric(18,4) default 12345678901234.5678 not null"
-                          ", NOTES blob sub_type 1 default 'note'");
+    return toStringList(lookup_cases::hostTables());
 }
 
 // A row of a host table, "REGISTRATOR|ID|NAME|SERIALNO" or
@@ -92,87 +82,11 @@ inline void addLookupPathRows()
     QTest::addColumn<bool>("serialKnown");
     QTest::addColumn<QStringList>("after");
 
-    const QStringList bound{"REGISTRATOR|3|old|OLD-3", "REGISTRATOR|7|new|NEW-7",
-                            "window|12|Касса|3", "window|13|13|7"};
-    const QStringList rebound{"window 12 Касса 7", "window 13 13 -", "REGISTRATOR 3 old [OLD-3]",
-                              "REGISTRATOR 7 new [NEW-7]"};
-    const QStringList added{"window 12 Касса 8", "window 13 13 7", "REGISTRATOR 3 old [OLD-3]",
-                            "REGISTRATOR 7 new [NEW-7]", "REGISTRATOR 8 Прим07к новый [NEW-8]"};
-    const QString win1251 = QStringLiteral("WIN1251");
-    const QString none = QStringLiteral("NONE");
-    const QString utf8 = QStringLiteral("UTF8");
-    const QString charSerial = QStringLiteral("char(20)");
-
-    QTest::newRow("fixture, known serial")
-        << win1251 << hostTables() << bound << "NEW-7" << true << "OLD-3" << true << rebound;
-    QTest::newRow("fixture, new serial")
-        << win1251 << hostTables() << bound << "NEW-8" << true << "OLD-3" << false << added;
-    QTest::newRow("typed columns, known serial")
-        << win1251 << hostTables({}, typedColumns()) << bound << "NEW-7" << true << "OLD-3" << true
-        << rebound;
-    QTest::newRow("typed columns, new serial") << win1251 << hostTables({}, typedColumns()) << bound
-                                               << "NEW-8" << true << "OLD-3" << false << added;
-    QTest::newRow("typed columns, NONE, known serial")
-        << none << hostTables({}, typedColumns()) << bound << "NEW-7" << true << "OLD-3" << true
-        << rebound;
-    QTest::newRow("typed columns, UTF8, new serial")
-        << utf8 << hostTables({}, typedColumns()) << bound << "NEW-8" << true << "OLD-3" << false
-        << added;
-    QTest::newRow("NONE, Cyrillic serial known")
-        << none << hostTables()
-        << QStringList{"REGISTRATOR|3|старый|КФ-0003", "REGISTRATOR|7|новый|КФ-0007",
-                       "window|12|Касса|3"}
-        << "КФ-0007" << true << "КФ-0003" << true
-        << QStringList{"window 12 Касса 7", "REGISTRATOR 3 старый [КФ-0003]",
-                       "REGISTRATOR 7 новый [КФ-0007]"};
-    QTest::newRow("NONE, serial of the column's full length")
-        << none << hostTables() << bound << "ЖЖЖЖЖЖЖЖЖЖ0123456789" << true << "OLD-3" << false
-        << QStringList{"window 12 Касса 8", "window 13 13 7", "REGISTRATOR 3 old [OLD-3]",
-                       "REGISTRATOR 7 new [NEW-7]",
-                       "REGISTRATOR 8 Прим07к новый [ЖЖЖЖЖЖЖЖЖЖ0123456789]"};
-    QTest::newRow("UTF8, Cyrillic serial new")
-        << utf8 << hostTables() << bound << "КФ-0008" << true << "OLD-3" << false
-        << QStringList{"window 12 Касса 8", "window 13 13 7", "REGISTRATOR 3 old [OLD-3]",
-                       "REGISTRATOR 7 new [NEW-7]", "REGISTRATOR 8 Прим07к новый [КФ-0008]"};
-    QTest::newRow("CHAR serials, known serial") << win1251 << hostTables(charSerial) << bound
-                                                << "NEW-7" << true << "OLD-3" << true << rebound;
-    QTest::newRow("CHAR serials, NONE, new serial")
-        << none << hostTables(charSerial) << bound << "NEW-8" << true << "OLD-3" << false << added;
-    QTest::newRow("CHAR serials with typed columns, UTF8, known serial")
-        << utf8 << hostTables(charSerial, typedColumns()) << bound << "NEW-7" << true << "OLD-3"
-        << true << rebound;
-    QTest::newRow("duplicate serials: the first row counts")
-        << win1251 << hostTables({}, typedColumns())
-        << bound + QStringList{"REGISTRATOR|9|dup|NEW-7"} << "NEW-7" << true << "OLD-3" << true
-        << rebound + QStringList{"REGISTRATOR 9 dup [NEW-7]"};
-    QTest::newRow("blank serial stored, none detected")
-        << win1251 << hostTables() << bound + QStringList{"REGISTRATOR|5|blank|"} << "" << true
-        << "OLD-3" << true
-        << QStringList{"window 12 Касса 5", "window 13 13 7", "REGISTRATOR 3 old [OLD-3]",
-                       "REGISTRATOR 5 blank []", "REGISTRATOR 7 new [NEW-7]"};
-    QTest::newRow("blank CHAR serial stored, none detected, typed columns")
-        << none << hostTables(charSerial, typedColumns())
-        << bound + QStringList{"REGISTRATOR|5|blank|   "} << "" << true << "OLD-3" << true
-        << QStringList{"window 12 Касса 5", "window 13 13 7", "REGISTRATOR 3 old [OLD-3]",
-                       "REGISTRATOR 5 blank []", "REGISTRATOR 7 new [NEW-7]"};
-    QTest::newRow("window row absent, typed columns")
-        << win1251 << hostTables({}, typedColumns())
-        << QStringList{"REGISTRATOR|3|old|OLD-3", "REGISTRATOR|7|new|NEW-7", "window|13|13|7"}
-        << "NEW-7" << false << "previous" << true
-        << QStringList{"window 12 12 7", "window 13 13 -", "REGISTRATOR 3 old [OLD-3]",
-                       "REGISTRATOR 7 new [NEW-7]"};
-    QTest::newRow("case-insensitive collation, other letter case")
-        << utf8 << hostTables(QStringLiteral("varchar(20) collate UNICODE_CI"))
-        << QStringList{"REGISTRATOR|3|старый|кф-0003", "REGISTRATOR|7|новый|Кф-0007",
-                       "window|12|Касса|3"}
-        << "КФ-0007" << true << "кф-0003" << true
-        << QStringList{"window 12 Касса 7", "REGISTRATOR 3 старый [кф-0003]",
-                       "REGISTRATOR 7 новый [Кф-0007]"};
-    QTest::newRow("case-insensitive collation, WIN1251 database, typed columns")
-        << win1251
-        << hostTables(QStringLiteral("varchar(20) character set UTF8 collate UNICODE_CI"),
-                      typedColumns())
-        << bound << "new-7" << true << "OLD-3" << true << rebound;
+    for (const lookup_cases::Case& c : lookup_cases::cases())
+        QTest::newRow(c.name.c_str())
+            << QString::fromStdString(c.characterSet) << toStringList(c.tables)
+            << toStringList(c.rows) << QString::fromStdString(c.kkmSerial) << c.windowKnown
+            << QString::fromStdString(c.boundSerial) << c.serialKnown << toStringList(c.after);
 }
 
 // The lookup and the replacement of the current row, one way and the other,

@@ -15,12 +15,6 @@ namespace hostdb {
 
 namespace {
 
-// Character sets by their numbers in the descriptor areas.
-constexpr short kCharSetNone = 0;
-constexpr short kCharSetOctets = 1;
-constexpr short kCharSetUtf8 = 4;
-constexpr short kCharSetWin1251 = 53;
-
 // The connection's character set, by name for the attach and by number for
 // the parameters sent in it.
 const char* connectionCharSetName()
@@ -119,6 +113,22 @@ void addInteger(std::string& block, char tag, std::uint32_t value)
     addItem(block, tag, std::string_view(bytes, sizeof bytes));
 }
 
+// The transaction item that bounds the wait for a locked row, where the
+// server has one: Firebird 2.0 and later read item 21 (isc_tpb_lock_timeout)
+// as the bound in seconds; InterBase 7.5 and later read the same 21 as a flag
+// (no savepoint) and the bytes after it as other items, and take the bound as
+// item 23 (a four-byte number of seconds) from InterBase 2017 (version 13)
+// on. Every other server gets the plain wait.
+constexpr char kTpbInterBaseWaitTime = 23;
+
+void addLockWaitBound(std::string& tpb, const ServerVersion& server, std::uint32_t seconds)
+{
+    if (server.atLeast(ServerVersion::Kind::Firebird, 2))
+        addInteger(tpb, isc_tpb_lock_timeout, seconds);
+    else if (server.atLeast(ServerVersion::Kind::InterBase, 13))
+        addInteger(tpb, kTpbInterBaseWaitTime, seconds);
+}
+
 // An integer column's stored value, unscaled: SQL_SHORT, SQL_LONG or
 // SQL_INT64 as the server sent it.
 std::int64_t storedInteger(short type, const char* data)
@@ -160,6 +170,34 @@ std::int64_t powerOfTen(int exponent)
 }
 
 } // namespace
+
+ServerVersion ServerVersion::fromAnswer(std::string_view answer)
+{
+    // The number at `at`, major.minor; false when there is none.
+    const auto readNumber = [&](std::size_t at, ServerVersion& version) {
+        const char* end = answer.data() + answer.size();
+        const auto major = std::from_chars(answer.data() + at, end, version.major);
+        if (major.ec != std::errc() || major.ptr == answer.data() + at)
+            return false;
+        if (major.ptr != end && *major.ptr == '.')
+            std::from_chars(major.ptr + 1, end, version.minor);
+        return true;
+    };
+    ServerVersion version;
+    const auto firebird = answer.find("Firebird ");
+    if (firebird != std::string_view::npos &&
+        readNumber(firebird + std::strlen("Firebird "), version)) {
+        version.kind = Kind::Firebird;
+        return version;
+    }
+    const auto level = answer.find("-V");
+    if (firebird == std::string_view::npos && level != std::string_view::npos &&
+        readNumber(level + 2, version)) {
+        version.kind = Kind::InterBase;
+        return version;
+    }
+    return {};
+}
 
 bool DatabaseError::has(intptr_t code) const
 {
@@ -247,14 +285,16 @@ isc_tr_handle* Transaction::startIfIdle(Database& database)
     if (handle)
         return &handle;
     // The server's defaults (concurrency, read and write, wait for a lock),
-    // the wait bounded where the server can bound it. A server older than
-    // Firebird 2.0 refuses the whole block for the bound's item ("invalid
-    // format for transaction parameter block"): it is asked again without it.
+    // the wait bounded where the server can bound it, in its own item. A
+    // server that refuses the block all the same ("invalid format" or "invalid
+    // parameter" for the transaction parameter block) is asked again without
+    // the bound, and so is every later transaction of the connection.
     for (;;) {
         std::string tpb{static_cast<char>(isc_tpb_version3), static_cast<char>(isc_tpb_concurrency),
                         static_cast<char>(isc_tpb_write), static_cast<char>(isc_tpb_wait)};
+        const std::size_t plain = tpb.size();
         if (!database.lockTimeoutRefused)
-            addInteger(tpb, isc_tpb_lock_timeout, static_cast<std::uint32_t>(lockTimeout.count()));
+            addLockWaitBound(tpb, database.server, static_cast<std::uint32_t>(lockTimeout.count()));
         struct
         {
             isc_db_handle* database;
@@ -264,8 +304,8 @@ isc_tr_handle* Transaction::startIfIdle(Database& database)
         StatusVector status;
         isc_tr_handle started = 0;
         client.api().startMultiple(status.get(), &started, 1, &teb);
-        if (status.failed() && !database.lockTimeoutRefused &&
-            errorCodes(status.get()) == std::vector<intptr_t>{isc_bad_tpb_form}) {
+        if (status.failed() && tpb.size() > plain &&
+            (status.vector[1] == isc_bad_tpb_form || status.vector[1] == isc_bad_tpb_content)) {
             database.lockTimeoutRefused = true;
             continue;
         }
@@ -332,23 +372,43 @@ void Database::connect()
     ++attachments;
     lockTimeoutRefused = false;
 
-    // A database of a lower dialect is spoken to in its own, without a word.
+    // A database of a lower dialect is spoken to in its own, without a word;
+    // the server's kind and version decide the transactions' items. Both are
+    // asked once, in one call; an answer missing leaves dialect 3 and a
+    // server of unknown kind.
     dialect = 3;
-    const char items[] = {isc_info_db_sql_dialect, isc_info_end};
-    char answer[32] = {};
+    server = {};
+    const char items[] = {isc_info_db_sql_dialect, isc_info_version, isc_info_end};
+    char answer[600] = {};
     StatusVector infoStatus;
     client.api().databaseInfo(infoStatus.get(), &attachment, sizeof items, items, sizeof answer,
                               answer);
-    if (!infoStatus.failed() && answer[0] == isc_info_db_sql_dialect) {
-        const auto byte = [&](int i) {
-            return static_cast<unsigned>(static_cast<unsigned char>(answer[i]));
-        };
-        const unsigned length = byte(1) | (byte(2) << 8);
-        unsigned reported = 0;
-        for (unsigned i = 0; i < length && i < 4; ++i)
-            reported |= byte(3 + static_cast<int>(i)) << (8 * i);
-        if (reported >= 1 && reported < 3)
-            dialect = reported;
+    if (infoStatus.failed())
+        return;
+    const auto byte = [&](std::size_t i) {
+        return i < sizeof answer ? static_cast<unsigned>(static_cast<unsigned char>(answer[i]))
+                                 : 0u;
+    };
+    // Each answer: its item, its length in two bytes, its value.
+    for (std::size_t at = 0; at + 3 <= sizeof answer;) {
+        const unsigned item = byte(at);
+        const std::size_t length = byte(at + 1) | (byte(at + 2) << 8);
+        const std::size_t value = at + 3;
+        if (item == isc_info_end || item == isc_info_truncated || value + length > sizeof answer)
+            break;
+        if (item == isc_info_db_sql_dialect) {
+            unsigned reported = 0;
+            for (std::size_t i = 0; i < length && i < 4; ++i)
+                reported |= byte(value + i) << (8 * i);
+            if (reported >= 1 && reported < 3)
+                dialect = reported;
+        } else if (item == isc_info_version && length >= 2) {
+            // A count of texts, then each text with its length in one byte:
+            // the server's own is the first.
+            const std::size_t size = std::min<std::size_t>(byte(value + 1), length - 2);
+            server = ServerVersion::fromAnswer(std::string_view(answer + value + 2, size));
+        }
+        at = value + length;
     }
 }
 

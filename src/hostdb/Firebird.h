@@ -27,14 +27,22 @@ namespace hostdb {
 // far beyond that, and short enough that the technician does not wait long
 // for the outcome: the wait runs on a thread of its own, and while it runs
 // Close and a stop signal wait for it, so that no binding is left in doubt.
-// A server older than Firebird 2.0 has no such setting: there the wait is
-// bounded only by the operation's own bound.
+// Firebird 2.0 and later and InterBase 2017 and later take the setting, each
+// in its own transaction item; on any other server the wait is bounded only
+// by the operation's own bound.
 constexpr std::chrono::seconds kLockTimeout{10};
 
 // How long connecting to a server may take, its first answer included, before
 // it fails as any connection failure does. Without it a host that accepts the
 // connection and never answers holds the window for minutes.
 constexpr std::chrono::seconds kConnectTimeout{10};
+
+// Character sets by their numbers in the descriptor areas, as the server's
+// RDB$CHARACTER_SETS numbers them.
+constexpr short kCharSetNone = 0;
+constexpr short kCharSetOctets = 1;
+constexpr short kCharSetUtf8 = 4;
+constexpr short kCharSetWin1251 = 52;
 
 // A database error: the server's status messages, one a line, without a final
 // full stop, and the error codes of its status vector. Never holds the
@@ -125,6 +133,30 @@ struct StatusVector
 
 class Database;
 
+// The server a connection reached, as its version answer names it
+// ("LI-V3.0.11.33637 Firebird 3.0", "WI-V7.5.1.80"): Firebird where the
+// answer names it (its "-V" number is the InterBase level it claims), else
+// InterBase; Unknown where the server gave no answer that can be read.
+struct ServerVersion
+{
+    enum class Kind
+    {
+        Unknown,
+        InterBase,
+        Firebird
+    };
+    Kind kind = Kind::Unknown;
+    int major = 0;
+    int minor = 0;
+
+    static ServerVersion fromAnswer(std::string_view answer);
+    bool atLeast(Kind family, int wantedMajor, int wantedMinor = 0) const
+    {
+        return kind == family &&
+               (major > wantedMajor || (major == wantedMajor && minor >= wantedMinor));
+    }
+};
+
 // A transaction. Started by the first statement after connecting; ended only
 // by commit() or rollback(): one left active when the object goes is rolled
 // back, never committed.
@@ -133,8 +165,9 @@ class Transaction
 public:
     explicit Transaction(const Client& client) : client(client) {}
 
-    // The longest wait for a row another connection holds; the server's
-    // other defaults apply (concurrency, read and write).
+    // The longest wait for a row another connection holds, where the server
+    // can bound it; the server's other defaults apply (concurrency, read and
+    // write, wait).
     std::chrono::seconds lockTimeout = kLockTimeout;
 
     ~Transaction();
@@ -195,8 +228,10 @@ public:
     // Counts the connections made: a statement prepared on one is never run
     // on a later one.
     std::uint64_t attachmentNumber() const { return attachments; }
-    // Whether the server refused the lock time-out of a transaction (older
-    // than Firebird 2.0): the transactions of this connection go without it.
+    // The server, learnt once at connecting.
+    ServerVersion server;
+    // Whether the server refused the bound on the lock wait of a transaction:
+    // the transactions of this connection go without it.
     bool lockTimeoutRefused = false;
 
 private:

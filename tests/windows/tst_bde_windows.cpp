@@ -45,14 +45,6 @@ void removeEngine()
     CHECK(status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND);
 }
 
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // An engine folder: the stand-in as idapi32.dll and its configuration.
 struct Engine
 {

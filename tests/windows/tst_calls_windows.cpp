@@ -80,14 +80,6 @@ std::string stackReport(const Shift& shift)
            shift.entryPoint + ": its declaration's calling convention is not the library's";
 }
 
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 bool contains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;

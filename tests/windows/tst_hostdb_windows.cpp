@@ -1,7 +1,7 @@
-// The Windows twin of the database client loader, run under Wine. No database
-// client for Windows is at hand here: the database layer is only built, and
-// what is tested is the loader and the error the window shows when the client
-// is missing.
+// The Windows twin of the database client loader, run under Wine: the loader,
+// the error the window shows when the client is missing, and the transaction
+// block the database layer sends to each family of servers, with the
+// client's stand-in answering as that server would.
 
 #include "WindowsTest.h"
 
@@ -13,8 +13,10 @@
 
 #include <windows.h>
 
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 using namespace windows_test;
 
@@ -138,6 +140,108 @@ void testCurrentClientName(const fs::path& temp)
     }
 }
 
+// The transaction's parameter blocks, in hexadecimal: the server's defaults
+// (version 3, concurrency, write, wait), and the same with the ten seconds'
+// bound on the lock wait in Firebird's item and in InterBase 2017's.
+const std::string kPlain = "03020906";
+const std::string kFirebirdBound = kPlain + "15040a000000";
+const std::string kInterBaseBound = kPlain + "17040a000000";
+
+struct ServerCase
+{
+    const char* server;
+    const char* version; // the server's version answer; "none": no answer
+    const char* reads;   // how the server reads a transaction's block
+    // The blocks sent for the connection's first transaction, in order; its
+    // second is sent the last of them.
+    std::vector<std::string> first;
+};
+
+const ServerCase kServers[] = {
+    {"InterBase 6", "WI-V6.0.1.6", "interbase6", {kPlain}},
+    // Item 21 is a flag here: the bound would be read as other items.
+    {"InterBase 7.5", "WI-V7.5.1.80", "interbase7.5", {kPlain}},
+    {"InterBase XE3", "WI-V11.0.5.644", "interbase7.5", {kPlain}},
+    {"InterBase 2017", "WI-V13.0.0.129", "interbase2017", {kInterBaseBound}},
+    {"Firebird 1.0, claiming InterBase 6.2", "WI-V6.2.972 Firebird 1.0", "firebird1.5", {kPlain}},
+    {"Firebird 1.5", "LI-V1.5.6.5026 Firebird 1.5", "firebird1.5", {kPlain}},
+    {"Firebird 2.5", "WI-V2.5.9.27139 Firebird 2.5", "firebird2", {kFirebirdBound}},
+    {"Firebird 3, claiming InterBase 6.3",
+     "LI-V6.3.11.33637 Firebird 3.0",
+     "firebird2",
+     {kFirebirdBound}},
+    // A server that refuses the bound all the same, in either of the two
+    // ways: the block is sent again without it, and so for every later
+    // transaction of the connection.
+    {"InterBase 7.5, claiming Firebird 2.5",
+     "WI-V2.5.9.27139 Firebird 2.5",
+     "interbase7.5",
+     {kFirebirdBound, kPlain}},
+    {"InterBase 6, claiming InterBase 2017",
+     "WI-V13.0.0.129",
+     "interbase6",
+     {kInterBaseBound, kPlain}},
+    {"no version answer", "none", "firebird2", {kPlain}},
+    {"an unknown version answer", "Yaffil", "firebird2", {kPlain}},
+};
+
+// The lines of a log that begin with `prefix`, without it.
+std::vector<std::string> logged(const std::string& log, const std::string& prefix)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(prefix, 0) == 0)
+            lines.push_back(line.substr(prefix.size()));
+    return lines;
+}
+
+void testTransactionBlocks(const fs::path& temp)
+{
+    const fs::path folder = temp / L"server-families";
+    fs::create_directories(folder);
+    const fs::path library = folder / L"gds32.dll";
+    const fs::path built = ownExecutable().parent_path() / L"gds" / L"gds32.dll";
+    CHECK(::CopyFileW(built.c_str(), library.c_str(), FALSE));
+    const fs::path log = folder / L"gds32-standin.log";
+
+    for (const ServerCase& row : kServers) {
+        ::SetEnvironmentVariableA("GDS_STANDIN_VERSION", row.version);
+        ::SetEnvironmentVariableA("GDS_STANDIN_READS", row.reads);
+        ::DeleteFileW(log.c_str());
+        bool started[2] = {};
+        try {
+            const hostdb::Client client(utf8(library));
+            hostdb::Transaction transaction(client);
+            hostdb::Database database(client, transaction);
+            database.databaseName = "srv:C:\\Koravel\\koravel.gdb";
+            database.params = {"user_name=SYSDBA", "password=pw"};
+            database.connect();
+            for (bool& each : started) {
+                transaction.startIfIdle(database);
+                each = transaction.active();
+                transaction.commit();
+            }
+            database.disconnect();
+        } catch (const std::exception& error) {
+            std::printf("FAIL: %s: %s\n", row.server, error.what());
+            ++failures;
+        }
+        std::vector<std::string> expected = row.first;
+        expected.push_back(row.first.back());
+        const std::string text = readText(log);
+        const std::vector<std::string> sent = logged(text, "isc_start_multiple ");
+        if (!started[0] || !started[1] || sent != expected) {
+            std::printf("FAIL: %s: the blocks sent:\n%s", row.server, text.c_str());
+            ++failures;
+        }
+        // The server's version is asked once, at connecting.
+        CHECK(logged(text, "isc_database_info").size() == 1);
+    }
+    ::SetEnvironmentVariableA("GDS_STANDIN_VERSION", nullptr);
+    ::SetEnvironmentVariableA("GDS_STANDIN_READS", nullptr);
+}
+
 } // namespace
 
 // The client's second name is tried in a process of its own: one that has
@@ -172,6 +276,7 @@ int wmain(int argc, wchar_t** argv)
     testLoader();
     testLibrarySearch(temp.path);
     testClientMissing(temp.path);
+    testTransactionBlocks(temp.path);
     CHECK(runCurrentClientName() == 0);
     return finish();
 }

@@ -1,0 +1,101 @@
+# The real database's part of the Windows end-to-end tests: the program
+# through the real client (gds32.dll forwarding to the Linux client, built by
+# the test windows_real_client into REAL_CLIENT) against a private Firebird
+# server on 127.0.0.1 with the demo's host data in a WIN1251 database.
+# Sourced after common.sh and `e2e_begin`.
+
+. "$ROOT/scripts/lib/hostdb.sh"
+
+# real_server_begin: the server started (stopped at the end, continued first
+# if the script stopped it) in `server`, `port`, `password` and `db` (the
+# location), the host data in it; Wine finds the client's library; the
+# desktop has the program's shortcut.
+real_server_begin() {
+  if [ ! -f "$REAL_CLIENT/gds32.dll.so" ]; then
+    [ "${CI:-}" != true ] || fail "the real database client was not built (the test windows_real_client says why)"
+    skip "the real database client was not built (the test windows_real_client says why)"
+  fi
+  server=$e2e/server
+  "$ROOT/tests/firebird/private-server.sh" start "$server" >/dev/null
+  e2e_on_exit _real_server_stop
+  port=$(cat "$server/port")
+  password=$(cat "$server/sysdba.password")
+  db=127.0.0.1/$port:$server/koravel.fdb
+  {
+    printf "SET NAMES UTF8;\nCREATE DATABASE '%s' USER 'SYSDBA' PASSWORD '%s' DEFAULT CHARACTER SET WIN1251;\n" \
+      "$db" "$password"
+    cat "$ROOT/tests/fixtures/host-schema.sql" "$ROOT/scripts/demo-data.sql"
+  } | isql-fb -q -b
+  export WINEDLLPATH=$REAL_CLIENT
+  # The shortcut is there already: no offer at start-up.
+  find_desktop
+  touch "$desktopUnix/Vendral.lnk"
+}
+
+_real_server_stop() {
+  # shellcheck disable=SC2046
+  kill -CONT $(server_pids) 2>/dev/null || true
+  "$ROOT/tests/firebird/private-server.sh" stop "$server" >/dev/null 2>&1 || true
+}
+
+# The server's processes (one for all connections), for SIGSTOP.
+server_pids() {
+  local main
+  main=$(cat "$server/firebird.pid" 2>/dev/null) || return 0
+  echo "$main" $(pgrep -P "$main" || true)
+}
+
+# server_sql [CHARSET]: SQL from standard input, on the server's database, in
+# the connection character set CHARSET (UTF8 by default).
+server_sql() {
+  { printf "SET NAMES %s;\nCONNECT '%s' USER 'SYSDBA' PASSWORD '%s';\n" "${1:-UTF8}" "$db" "$password"; cat; } |
+    isql-fb -q -b
+}
+
+# The bindings and registrars, one line each.
+server_state() {
+  server_sql <<'SQL'
+SET HEADING OFF;
+SELECT ID, REGISTRATORID FROM window ORDER BY ID;
+SELECT ID, SERIALNO FROM REGISTRATOR ORDER BY ID;
+SQL
+}
+
+# real_workstation NAME SERIAL [LOCATION [PASSWORD]]: a fresh workstation in
+# `ws`: the program, the client's placeholder, counter 12, the registrar on
+# COM1 answering SERIAL, the alias pointing at LOCATION (the server's
+# database by default), the settings with PASSWORD (the server's by default).
+real_workstation() {
+  ws=$e2e/$1
+  rm -rf "$ws" && mkdir -p "$ws"
+  cp "$VENDRAL" "$ws/Vendral.exe"
+  cp "$REAL_CLIENT/gds32.dll" "$ws/gds32.dll"
+  cp "$SIMULATOR" "$ws/azimuth.dll"
+  printf '[Setup]\r\nWindowId=12\r\n' >"$ws/koravel.ini"
+  printf '[Registrar]\nPort=COM1\nSerial=%s\n' "$2" >"$ws/azimuth-sim.ini"
+  printf '[KoravelDB]\r\nSERVER NAME=%s\r\n' "${3:-$db}" >"$ws/aliases.ini"
+  (umask 077 && printf '[Settings]\r\nKkmPassword=0000\r\nDbPassword=%s\r\nAliasFile=%s\r\n' \
+    "${4:-$password}" "$(winpath "$ws/aliases.ini")" >"$ws/vendral.ini")
+}
+
+# start: runs the program; `pid`, `window`, and `controls` once its start-up
+# is done.
+start() {
+  "$WINE" "$ws/Vendral.exe" 2>/dev/null &
+  pid=$!
+  window=$(xdrive_wait_window "$CAPTION" 60) ||
+    fail "no main window (a box instead: $(inspect --box Vendral 2>/dev/null || true))"
+  e2e_wait_idle
+}
+
+# The journal's lines written since the script began.
+journal() {
+  local file
+  file=$(find "$WINEPREFIX/drive_c/users" -path '*/Vendral/journal.log' 2>/dev/null | head -1)
+  [ -z "$file" ] || cat "$file"
+}
+
+# expect_journal TEXT: the journal holds TEXT (a fixed string).
+expect_journal() {
+  journal | grep -qF -- "$1" || fail "the journal lacks '$1': $(journal | tail -5)"
+}
