@@ -2,9 +2,11 @@
 
    Vendral читает таблицы WINDOW и REGISTRATOR; при замене ККМ он добавляет
    строку ККМ в REGISTRATOR, меняет привязку окна (WINDOW.REGISTRATORID) и
-   добавляет строку окна в WINDOW, если окна в базе ещё нет. Других прав
-   ему не нужно: пользователь VENDRAL не может ни удалять строки, ни менять
-   другие столбцы и таблицы.
+   добавляет строку окна в WINDOW, если окна в базе ещё нет. Перед записью
+   он блокирует строку ККМ, которую привязывает, записывая в её столбец NAME
+   то же значение: так две замены сразу не привяжут одну ККМ к двум окнам.
+   Других прав ему не нужно: пользователь VENDRAL не может ни удалять
+   строки, ни менять другие столбцы и таблицы.
 
    1. Создайте пользователя на сервере базы данных (от имени SYSDBA):
         gsec -user SYSDBA -password <пароль SYSDBA> -add VENDRAL -pw <пароль>
@@ -18,5 +20,6 @@ GRANT SELECT ON WINDOW TO VENDRAL;
 GRANT SELECT ON REGISTRATOR TO VENDRAL;
 GRANT INSERT ON REGISTRATOR TO VENDRAL;
 GRANT INSERT ON WINDOW TO VENDRAL;
+GRANT UPDATE (NAME) ON REGISTRATOR TO VENDRAL;
 GRANT UPDATE (REGISTRATORID) ON WINDOW TO VENDRAL;
 COMMIT;

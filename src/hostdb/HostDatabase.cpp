@@ -475,8 +475,10 @@ void HostDatabase::lockRegistrarRow(std::int32_t id)
     // A change that changes nothing takes the row's lock as any change does,
     // on every server of the host's era: a replacement running beside this
     // one that locks or changes the same row waits for this one's end and
-    // then fails with an update conflict, writing nothing. The descriptive
-    // name is the column touched: no key, index or reference rests on it.
+    // then fails with an update conflict, writing nothing. The registrar's
+    // descriptive name is the column touched: no key, index or reference
+    // rests on it; the counter's row is locked through the column the
+    // replacement changes anyway (packaging/vendral-user.sql grants both).
     IBQuery1.sql = "update REGISTRATOR set NAME = NAME where ID = ?";
     IBQuery1.execSql({std::to_string(id)});
 }
@@ -485,6 +487,6 @@ void HostDatabase::lockWindowRow(const alldata& data)
 {
     if (!data.windowKnown)
         return;
-    IBQuery1.sql = "update window set NAME = NAME where ID = ?";
+    IBQuery1.sql = "update window set REGISTRATORID = REGISTRATORID where ID = ?";
     IBQuery1.execSql({data.windowId});
 }
