@@ -126,6 +126,8 @@ Section "Vendral"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
+!include "Guide.nsh"
+
 ; What the installer put there goes, with vendral.ini (and the copy an
 ; interrupted writing of it left), the Start menu entry, the desktop shortcut
 ; the program offered when it points at this program, and the folder when
