@@ -63,12 +63,14 @@ private:
     void onCommand(int id, int code);
     void drawButton(const DRAWITEMSTRUCT& item);
     HBRUSH colourStatic(HDC dc, HWND control);
+    bool panelHasReason(HWND control) const;
     void dropPendingTasks();
 
     HINSTANCE instance;
     HWND window = nullptr;
     std::atomic<HWND> postTarget{nullptr};
-    HWND tooltip = nullptr;
+    HWND tooltip = nullptr;      // Edit4's hint
+    HWND panelTooltip = nullptr; // the status panels' hints
     HFONT font = nullptr;
     HBRUSH lightFace = nullptr;
     int dpi = 96;
