@@ -593,7 +593,8 @@ void TestWindowLogic::startup_data()
         << false << QStringList{"StaticText1 green ''", registrarFound, windowNumberRead}
         << QStringList{"Edit1 '12'", "Edit2 '00107777'", "Edit3 ''", "Edit4 ''"}
         << kIdleWithoutReplace
-        << QStringList{"error: An error occurred while attempting to open the database alias "
+        << QStringList{"error: Файл псевдонимов БД не удалось открыть, и путь к БД Koravel не "
+                       "найден:\nAn error occurred while attempting to open the database alias "
                        "store {ws}absent.ini (" +
                        QString::fromLocal8Bit(std::strerror(ENOENT)) + ")"};
     // A pipe no one writes to: the same box at once, never a wait.
@@ -606,7 +607,8 @@ void TestWindowLogic::startup_data()
         << false << QStringList{"StaticText1 green ''", registrarFound, windowNumberRead}
         << QStringList{"Edit1 '12'", "Edit2 '00107777'", "Edit3 ''", "Edit4 ''"}
         << kIdleWithoutReplace
-        << QStringList{"error: An error occurred while attempting to open the database alias "
+        << QStringList{"error: Файл псевдонимов БД не удалось открыть, и путь к БД Koravel не "
+                       "найден:\nAn error occurred while attempting to open the database alias "
                        "store {ws}aliases.fifo (not a regular file)"};
     // The database's client would take the location up to the NUL, the
     // station's database, while the window showed more: refused, nothing
@@ -863,8 +865,9 @@ void TestWindowLogic::errorEscapingAHandlerIsShown()
     const std::size_t from = station.view().log.size();
     station.click(&WindowLogic::SpeedButton3Click);
     QCOMPARE(toQt(station.logSince(from)),
-             (QStringList{"error: An error occurred while attempting to open the database alias "
-                          "store " +
+             (QStringList{"error: Файл псевдонимов БД не удалось открыть, и путь к БД Koravel не "
+                          "найден:\nAn error occurred while attempting to open the database "
+                          "alias store " +
                           station.ws.path(QStringLiteral("aliases.ini")) + " (" +
                           QString::fromLocal8Bit(std::strerror(ENOENT)) + ")"}));
     QVERIFY(!station.view().closed);
@@ -986,7 +989,11 @@ void TestWindowLogic::stepWhoseThreadCannotStart_data()
     const QString error =
         "error: Не удалось запустить операцию в фоне (" +
         QString::fromStdString(std::system_error(EAGAIN, std::generic_category()).what()) + ")";
-    const QStringList replaceFailed = {"StaticText1 red", error,
+    // A replacement's box says above the reason that nothing was written.
+    const QString notWritten = "error: Замена ККМ не записана, в БД ничего не изменено. Сообщение "
+                               "БД:\n" +
+                               error.mid(7);
+    const QStringList replaceFailed = {"StaticText1 red", notWritten,
                                        "StaticText1 'Не удалось сменить ККМ '"};
     // The start-up goes on with the database.
     QTest::newRow("the start-up's detection")
@@ -1264,7 +1271,9 @@ void TestWindowLogic::journalOfAStartAndAReplacement_data()
                        "БД новая",
                        "замена: было «OLD-1», стало «00107777»; не записано, в БД ничего не "
                        "изменено: {error}",
-                       "ошибка: {error}", "конец работы: окно закрыто"};
+                       "ошибка: Замена ККМ не записана, в БД ничего не изменено. Сообщение БД: / "
+                       "{error}",
+                       "конец работы: окно закрыто"};
 }
 
 void TestWindowLogic::journalOfAStartAndAReplacement()
@@ -1281,15 +1290,15 @@ void TestWindowLogic::journalOfAStartAndAReplacement()
     const auto boxes = station.view().boxes();
     if (!station.view().closed)
         station.click(&WindowLogic::BitBtn2Click);
-    // The box's message, as the journal keeps it on one line.
-    const QString error = QString::fromStdString(boxes.back())
-                              .mid(7) // after "error: "
-                              .replace('\n', QStringLiteral(" / "));
+    // The database's message, below the box's first line, as the journal
+    // keeps it on one line.
+    const QString box = QString::fromStdString(boxes.back()).mid(7); // after "error: "
+    const QString error = box.mid(box.indexOf('\n') + 1).replace('\n', QStringLiteral(" / "));
 
     const QString ws = QString::fromStdString(station.ws.workstation.exeDir);
     QStringList expected = {"запуск: " + ws + "vendral", "№ окна прочитан из " + ws + "koravel.ini",
-                            QStringLiteral("ККМ: Подключено; Опрошены порты: ttyS0 (1), ttyS1 "
-                                           "(0); заводской № «00107777»"),
+                            QStringLiteral("ККМ: Подключено; Опрошены порты: ttyS0 — нет ответа (код "
+                                           "1), ttyS1 — ККМ ответила; заводской № «00107777»"),
                             "БД: псевдоним KoravelDB в " + ws + "aliases.ini: «" +
                                 QString::fromStdString(station.dbPath) + "»"};
     for (const QString& line : replacement)
@@ -1336,7 +1345,7 @@ void TestWindowLogic::reasonOfAFailedLookup()
     const QString hint = QString::fromStdString(station.view().hints[Panel::StaticText1]);
     QVERIFY2(hint.startsWith(reason) && hint.contains(message), qPrintable(hint));
     QCOMPARE(QString::fromStdString(station.view().hints[Panel::StaticText2]),
-             QStringLiteral("Опрошены порты: ttyS0 (1), ttyS1 (0)"));
+             QStringLiteral("Опрошены порты: ttyS0 — нет ответа (код 1), ttyS1 — ККМ ответила"));
     const QString counter = QFile::exists(station.ws.path(QStringLiteral("koravel.ini")))
                                 ? QStringLiteral("12")
                                 : QString("?");

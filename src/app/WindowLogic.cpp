@@ -197,7 +197,7 @@ void WindowLogic::guardedStartup(const std::function<void()>& startupStep)
     try {
         startupStep();
     } catch (...) {
-        failedStartup(errorMessage(std::current_exception()));
+        failedStartup(errorBoxMessage(std::current_exception()));
     }
 }
 
@@ -216,7 +216,7 @@ void WindowLogic::guarded(const std::function<void()>& handlerStep)
     try {
         handlerStep();
     } catch (...) {
-        showError(errorMessage(std::current_exception()));
+        showError(errorBoxMessage(std::current_exception()));
     }
     showControls();
 }
@@ -354,7 +354,7 @@ void WindowLogic::showReplacement(const BindingStore::Outcome& outcome)
     }
     view.setPanelColour(Panel::StaticText1, Colour::Red);
     view.setPanelHint(Panel::StaticText1, Texts::replacementFailure(outcome.error));
-    showError(outcome.error);
+    showError(Texts::replacementNotWrittenBox(outcome.error));
     view.setPanelText(Panel::StaticText1, text(Texts::kReplaceFailed));
     // The user asked to close while it ran: now that the outcome is shown.
     if (closeRequested) {
