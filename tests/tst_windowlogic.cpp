@@ -1296,11 +1296,12 @@ void TestWindowLogic::journalOfAStartAndAReplacement()
     const QString error = box.mid(box.indexOf('\n') + 1).replace('\n', QStringLiteral(" / "));
 
     const QString ws = QString::fromStdString(station.ws.workstation.exeDir);
-    QStringList expected = {"запуск: " + ws + "vendral", "№ окна прочитан из " + ws + "koravel.ini",
-                            QStringLiteral("ККМ: Подключено; Опрошены порты: ttyS0 — нет ответа (код "
-                                           "1), ttyS1 — ККМ ответила; заводской № «00107777»"),
-                            "БД: псевдоним KoravelDB в " + ws + "aliases.ini: «" +
-                                QString::fromStdString(station.dbPath) + "»"};
+    QStringList expected = {
+        "запуск: " + ws + "vendral", "№ окна прочитан из " + ws + "koravel.ini",
+        QStringLiteral("ККМ: Подключено; Опрошены порты: ttyS0 — нет ответа (код "
+                       "1), ttyS1 — ККМ ответила; заводской № «00107777»"),
+        "БД: псевдоним KoravelDB в " + ws + "aliases.ini: «" +
+            QString::fromStdString(station.dbPath) + "»"};
     for (const QString& line : replacement)
         expected << QString(line).replace(QStringLiteral("{error}"), error);
     station.run.reset();
