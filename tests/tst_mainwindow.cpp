@@ -155,6 +155,7 @@ private slots:
     void longBoxKeepsPathsAndCommandsWhole();
     void panelHints();
     void panelHintStays();
+    void locationHint();
 
     void panelColourOnScreen();
 };
@@ -663,6 +664,20 @@ void TestMainWindow::panelHints()
         form.setPanelColour(panel, MainView::Colour::Green);
         QVERIFY(!label->testAttribute(Qt::WA_SetCursor));
     }
+}
+
+// The database's location, longer than Edit3 shows: whole in its hint.
+void TestMainWindow::locationHint()
+{
+    TForm1 form;
+    auto* edit3 = control<QLineEdit>(form, "Edit3");
+    const std::string location = "db-server.koravel.local/3050:/var/lib/koravel/filialy/"
+                                 "kassa-12/koravel.fdb";
+    form.setEditText(MainView::Edit::Edit3, location);
+    QVERIFY(edit3->fontMetrics().horizontalAdvance(edit3->text()) > edit3->width());
+    QCOMPARE(edit3->toolTip(), QString::fromStdString(location));
+    form.setEditText(MainView::Edit::Edit3, "");
+    QVERIFY(edit3->toolTip().isEmpty());
 }
 
 // A red panel's hint, once up, is still up after Edit4's would have gone.

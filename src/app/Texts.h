@@ -33,6 +33,9 @@ inline constexpr std::string_view kConnected = "Подключено";
 inline constexpr std::string_view kNotConnected = "Нет подключения";
 inline constexpr std::string_view kReplaceFailed = "Не удалось сменить ККМ ";
 inline constexpr std::string_view kReplaced = "ККМ успешно заменен!";
+// Заменить pressed with ККМ № empty: nothing to bind.
+inline constexpr std::string_view kNoSerialToBind =
+    "Не указан № ККМ: впишите заводской номер новой ККМ в поле «ККМ №».";
 
 // The registrar panel's text for a detection's outcome.
 inline std::string registrarStatus(DetectionOutcome outcome, int code = 0)

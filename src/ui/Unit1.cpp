@@ -224,6 +224,10 @@ void TForm1::setPanelHint(Panel p, const std::string& hint)
 void TForm1::setEditText(Edit e, const std::string& text)
 {
     edit(e)->setText(fromUtf8(text));
+    // The database's location, often longer than Edit3 shows: whole in its
+    // hint, the server's host and port included.
+    if (e == Edit::Edit3)
+        edit(e)->setToolTip(fromUtf8(text));
 }
 
 std::string TForm1::editText(Edit e) const

@@ -236,7 +236,8 @@ void TForm1::createControls()
         ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                           WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
                           CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr, instance, nullptr);
-    for (const int id : {kStaticText1, kStaticText2, kStaticText3}) {
+    // Edit3's hint, the database's location whole, stays as long.
+    for (const int id : {kStaticText1, kStaticText2, kStaticText3, kEdit3}) {
         TOOLINFOW panelTool = hintOver(window, control(id), const_cast<wchar_t*>(L""));
         ::SendMessageW(panelTooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&panelTool));
     }
@@ -507,6 +508,13 @@ bool TForm1::panelHasReason(HWND control) const
 void TForm1::setEditText(Edit which, const std::string& text)
 {
     ::SetWindowTextW(edit(which), toWideText(text).c_str());
+    // The database's location, often longer than Edit3 shows: whole in its
+    // hint, the server's host and port included.
+    if (which == Edit::Edit3) {
+        locationHint = toWideText(text);
+        TOOLINFOW tool = hintOver(window, edit(which), locationHint.data());
+        ::SendMessageW(panelTooltip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
 }
 
 std::string TForm1::editText(Edit which) const

@@ -76,6 +76,7 @@ private:
     int dpi = 96;
     std::array<COLORREF, 3> panelColours;
     std::array<std::wstring, 3> panelHints; // the panels' hints, as the tooltip shows them
+    std::wstring locationHint;              // Edit3's
     bool endsLoop = true;                   // closing the window ends the message loop
     WindowLogic* logic = nullptr;
 };
