@@ -938,10 +938,13 @@ void TestWindowLogic::replacementThatNeverReports_data()
                                "StaticText1 'Не удалось сменить ККМ '"};
     // The binding read again (the buttons still waiting): Тек. № ККМ shows
     // what the database holds now.
-    const QStringList readAgain = {"StaticText1 green", "StaticText1 'Подключение к БД…'",
-                                   "Edit3 '{db}'",      "StaticText1 green",
+    const QStringList readAgain = {"StaticText1 green",
+                                   "StaticText1 'Подключение к БД…'",
+                                   "Edit3 '{db}'",
+                                   "StaticText1 green",
                                    "StaticText1 'Подключено'",
-                                   "Edit1 '12'",        "Edit4 'NOW-9'",
+                                   "Edit1 '12'",
+                                   "Edit4 'NOW-9'",
                                    "Edit3 '{db}'"};
     // A call that never returned may still write: Replace stays disabled for
     // the rest of the run, so that no second replacement runs beside it.
@@ -1337,12 +1340,15 @@ void TestWindowLogic::journalOfATypedSerial_data()
     QTest::addColumn<QString>("typed"); // into ККМ № before Заменить; none when empty
     QTest::addColumn<QString>("bound");
     QTest::addColumn<QString>("source");
-    QTest::newRow("detected") << true << "" << "00107777" << "№ прочитан из ККМ";
-    QTest::newRow("typed, none detected") << false << "00107777" << "00107777"
+    QTest::newRow("detected") << true << ""
+                              << "00107777"
+                              << "№ прочитан из ККМ";
+    QTest::newRow("typed, none detected") << false << "00107777"
+                                          << "00107777"
                                           << "№ введён вручную";
-    QTest::newRow("the old one typed over the detected one")
-        << true << "OLD-1" << "OLD-1"
-        << "№ введён вручную";
+    QTest::newRow("the old one typed over the detected one") << true << "OLD-1"
+                                                             << "OLD-1"
+                                                             << "№ введён вручную";
 }
 
 void TestWindowLogic::journalOfATypedSerial()
@@ -1376,12 +1382,12 @@ void TestWindowLogic::journalOfAMissingCounterNumber_data()
     QTest::addColumn<QByteArray>("hostIni"); // koravel.ini's content; none when null
     QTest::addColumn<QString>("counter");
     QTest::addColumn<QString>("line"); // {ini}: koravel.ini's path
-    QTest::newRow("no koravel.ini") << QByteArray() << "?" << "№ окна не получен: нет файла {ini}";
+    QTest::newRow("no koravel.ini") << QByteArray() << "?"
+                                    << "№ окна не получен: нет файла {ini}";
     QTest::newRow("no WindowId") << QByteArray("[Setup]\r\n") << "?"
                                  << "№ окна не получен из {ini}: WindowId «»";
-    QTest::newRow("not a whole number")
-        << QByteArray("[Setup]\r\nWindowId=11.6\r\n") << "11.6"
-        << "№ окна не получен из {ini}: WindowId «11.6»";
+    QTest::newRow("not a whole number") << QByteArray("[Setup]\r\nWindowId=11.6\r\n") << "11.6"
+                                        << "№ окна не получен из {ini}: WindowId «11.6»";
 }
 
 void TestWindowLogic::journalOfAMissingCounterNumber()

@@ -159,10 +159,9 @@ bool WindowLogic::FormCreate()
         if (numberRead) {
             journal.record("№ окна прочитан из " + hostIni);
         } else {
-            journal.record(fileExists(hostIni)
-                               ? "№ окна не получен из " + hostIni + ": WindowId " +
-                                     inQuotes(data->windowId)
-                               : "№ окна не получен: нет файла " + hostIni);
+            journal.record(fileExists(hostIni) ? "№ окна не получен из " + hostIni + ": WindowId " +
+                                                     inQuotes(data->windowId)
+                                               : "№ окна не получен: нет файла " + hostIni);
             disableReplace();
             setStatus(Panel::StaticText3, Colour::Red, text(Texts::kNoWindowNumber));
         }
