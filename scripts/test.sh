@@ -4,9 +4,9 @@
 # same Windows tests on the shipped 32-bit build, in an emulated machine
 # where this kernel runs no 32-bit programs; the Linux build with
 # AddressSanitizer and UndefinedBehaviorSanitizer; the Linux build as built
-# for use; and the Windows packages and the Linux package are built. At the end it prints the time
-# of each suite and every skipped case with its reason; with CI=true a skip
-# that is not expected below fails the run.
+# for use; and the Windows packages and the Linux package are built. At the
+# end it prints the time of each suite and every skipped case with its
+# reason; with CI=true a skip that is not expected below fails the run.
 #
 #   scripts/test.sh [--no-i686]
 #
