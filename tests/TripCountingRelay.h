@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -50,13 +51,44 @@ public:
     // machine is paused or a cable pulled: what was sent waits, unanswered.
     void freeze(bool on) { frozen = on; }
 
+    // The server's answer to trip `trip` (from 1) of connection `connection`
+    // (from 0, in the order the relay took them) is not passed on: both
+    // connections are reset instead, as when the line drops just after the
+    // server has done what it was asked.
+    void loseAnswer(int connection, int trip)
+    {
+        lostConnection = connection;
+        lostTrip = trip;
+    }
+    // The round trips each connection taken so far has carried.
+    std::vector<int> tripsByConnection()
+    {
+        const std::lock_guard lock(countGuard);
+        return perConnection;
+    }
+
 private:
     struct Pair
     {
         int client = -1;
         int server = -1;
         bool clientSpoke = false; // the client sent since the server last answered
+        int number = 0;           // the connection's, from 0
     };
+
+    // The connection's own count of trips, one more.
+    int countTrip(const Pair& p)
+    {
+        const std::lock_guard lock(countGuard);
+        return ++perConnection[static_cast<std::size_t>(p.number)];
+    }
+
+    static void reset(int fd)
+    {
+        const linger now{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        ::close(fd);
+    }
 
     static sockaddr_in loopback(int port)
     {
@@ -83,7 +115,7 @@ private:
     }
 
     // A connection offered to the relay, and its own to the server.
-    void accept(std::vector<Pair>& pairs) const
+    void accept(std::vector<Pair>& pairs)
     {
         Pair p;
         p.client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
@@ -91,6 +123,9 @@ private:
         const sockaddr_in address = loopback(target);
         if (p.client >= 0 &&
             ::connect(p.server, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            const std::lock_guard lock(countGuard);
+            p.number = static_cast<int>(perConnection.size());
+            perConnection.push_back(0);
             pairs.push_back(p);
         } else {
             ::close(p.client);
@@ -121,6 +156,13 @@ private:
                     p.clientSpoke = true;
                 }
                 if (alive && fds[3 + 2 * i].revents) {
+                    if (p.clientSpoke && p.number == lostConnection && countTrip(p) == lostTrip) {
+                        reset(p.client);
+                        reset(p.server);
+                        continue;
+                    }
+                    if (p.clientSpoke && p.number != lostConnection)
+                        countTrip(p);
                     alive = pass(p.server, p.client);
                     if (alive && p.clientSpoke)
                         ++trips;
@@ -147,6 +189,10 @@ private:
     int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int stopPipe[2] = {-1, -1};
     std::atomic<bool> frozen{false};
+    std::atomic<int> lostConnection{-1};
+    std::atomic<int> lostTrip{-1};
+    std::mutex countGuard;
+    std::vector<int> perConnection;
     std::atomic<int> trips{0};
     std::thread worker;
 };

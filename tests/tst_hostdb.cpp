@@ -9,9 +9,11 @@
 #include "workstation/CodePage.h"
 
 #include <QProcess>
+#include <QSet>
 #include <QTest>
 
 #include <future>
+#include <latch>
 #include <thread>
 
 namespace {
@@ -64,6 +66,12 @@ private slots:
     void faultMidReplacementLeavesDatabaseAsBefore();
     void faultMidReplacementInAProcessThatEnds();
     void racingForTheNextIdTheSecondFailsThenSucceeds();
+    void replacementsAtOnceBindARegistrarOnce_data();
+    void replacementsAtOnceBindARegistrarOnce();
+    void identifiersWithAFraction_data();
+    void identifiersWithAFraction();
+    void parametersOfEveryLength_data();
+    void parametersOfEveryLength();
 
 private:
     std::string newDatabasePath();
@@ -703,6 +711,171 @@ void TestHostDatabase::racingForTheNextIdTheSecondFailsThenSucceeds()
              (QStringList{"window 12 12 3 0", "window 13 13 2 0", "REGISTRATOR 1 old [OLD-1]",
                           "REGISTRATOR 2 Прим07к новый [OTHER-2]",
                           "REGISTRATOR 3 Прим07к новый [MINE-3]"}));
+}
+
+void TestHostDatabase::replacementsAtOnceBindARegistrarOnce_data()
+{
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("replacements"); // "counter serial", two
+    QTest::newRow("two counters, one registrar in the database")
+        << QStringList{"REGISTRATOR values (5, 'R5', 'R5')", "window values (11, '11', null, 0)",
+                       "window values (12, '12', null, 0)"}
+        << QStringList{"11 R5", "12 R5"};
+    QTest::newRow("two counters, one new registrar")
+        << QStringList{"REGISTRATOR values (1, 'R1', 'R1')", "window values (11, '11', 1, 0)",
+                       "window values (12, '12', null, 0)"}
+        << QStringList{"11 R5", "12 R5"};
+    QTest::newRow("one counter, two registrars")
+        << QStringList{"REGISTRATOR values (5, 'R5', 'R5')", "REGISTRATOR values (6, 'R6', 'R6')",
+                       "window values (12, '12', null, 0)"}
+        << QStringList{"12 R5", "12 R6"};
+}
+
+// Two replacements started together, each on a connection of its own, as
+// from two workstations, many times over: a registrar ends bound to one
+// counter at most, a serial number is in one row at most, and the counter of
+// each replacement that said it succeeded holds what it bound unless a later
+// success took it. A trigger makes each write of a counter's row slow, so
+// that the two transactions overlap.
+void TestHostDatabase::replacementsAtOnceBindARegistrarOnce()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, replacements);
+    for (int run = 0; run < 8; ++run) {
+        auto db = hostTables(rows);
+        db->run("create trigger SLOW for window before update as declare i integer = 0; "
+                "begin while (i < 200000) do i = i + 1; end");
+        std::latch together(2);
+        std::vector<std::future<HostDatabase::Outcome>> outcomes;
+        for (const QString& replacement : replacements) {
+            const QStringList part = replacement.split(QLatin1Char(' '));
+            outcomes.push_back(std::async(std::launch::async, [&, part] {
+                HostDatabase database(credentials);
+                alldata data;
+                data.windowId = part[0].toStdString();
+                data.kkmSerial = part[1].toStdString();
+                together.arrive_and_wait();
+                return database.ReplaceRegistrar(db->location(), data);
+            }));
+        }
+        std::vector<bool> succeeded;
+        for (auto& outcome : outcomes)
+            succeeded.push_back(outcome.get().ok);
+        QVERIFY2(succeeded[0] || succeeded[1], qPrintable(QString::number(run)));
+
+        // Each registrar row: its serial number and the counters bound to it.
+        const QStringList bound =
+            db->rows("select r.SERIALNO, count(w.ID) as COUNTERS, cast(list(w.ID) as varchar(100)) "
+                     "as WHICH from REGISTRATOR r "
+                     "left join window w on w.REGISTRATORID = r.ID group by r.ID, r.SERIALNO",
+                     {"SERIALNO", "COUNTERS", "WHICH"});
+        QSet<QString> serials;
+        for (const QString& row : bound) {
+            const QStringList f = row.split(QLatin1Char(' '));
+            QVERIFY2(!serials.contains(f[0]), qPrintable(bound.join(" / ")));
+            serials.insert(f[0]);
+            QVERIFY2(f[1].toInt() <= 1, qPrintable(bound.join(" / ")));
+        }
+        // The last success holds: both succeeded only one after the other.
+        const int last = succeeded[1] && !succeeded[0] ? 1 : succeeded[0] && !succeeded[1] ? 0 : -1;
+        if (last >= 0) {
+            const QStringList part = replacements[last].split(QLatin1Char(' '));
+            QVERIFY2(bound.contains(part[1] + " 1 " + part[0]), qPrintable(bound.join(" / ")));
+        }
+    }
+}
+
+void TestHostDatabase::identifiersWithAFraction_data()
+{
+    QTest::addColumn<QStringList>("tables");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<bool>("readable");
+    const QString numericIds =
+        QStringLiteral("create table window (ID integer not null primary key, NAME varchar(40), "
+                       "REGISTRATORID numeric(9,1), DISPLAYBOARDNAME integer)");
+    const QString numericRegistrarIds = QStringLiteral(
+        "create table REGISTRATOR (ID numeric(9,1) not null primary key, NAME varchar(40), "
+        "SERIALNO varchar(20))");
+    const QStringList tables = lookup_paths::hostTables();
+    QTest::newRow("the bound registrar's id")
+        << QStringList{numericIds, tables[1]}
+        << QStringList{"REGISTRATOR|1|old|OLD-1", "window|12|12|1.5"} << false;
+    QTest::newRow("the serial number's registrar id")
+        << QStringList{tables[0], numericRegistrarIds}
+        << QStringList{"REGISTRATOR|3.5|new|NEW-2", "window|12|12|-"} << false;
+    QTest::newRow("whole numbers in such columns")
+        << QStringList{numericIds, numericRegistrarIds}
+        << QStringList{"REGISTRATOR|1|old|OLD-1", "REGISTRATOR|3|new|NEW-2", "window|12|12|1"}
+        << true;
+}
+
+// An identifier that is not a whole number names no row: the lookup fails
+// with the reason, either way, and nothing is written; it is never taken
+// for the row of the number before it.
+void TestHostDatabase::identifiersWithAFraction()
+{
+    QFETCH(QStringList, tables);
+    QFETCH(QStringList, rows);
+    QFETCH(bool, readable);
+    for (const bool stepByStep : {false, true}) {
+        TestDatabase db(newDatabasePath(), "WIN1251", tables);
+        for (const QString& row : rows)
+            lookup_paths::insertRow(db, row);
+        const QStringList before = lookup_paths::snapshot(db);
+        HostDatabase database(credentials);
+        if (stepByStep)
+            database.lookUpStepByStep();
+        alldata data;
+        data.windowId = "12";
+        data.kkmSerial = "NEW-2";
+        const QString way = stepByStep ? QStringLiteral("step by step") : QStringLiteral("at once");
+        QCOMPARE(database.ReadWindowBinding(db.location(), data), readable);
+        if (readable) {
+            QCOMPARE(data.boundSerial, std::string("OLD-1"));
+            QVERIFY(data.serialKnown);
+            QCOMPARE(data.registratorId, 3);
+            continue;
+        }
+        QVERIFY2(database.lastFailure().message.find("is not a whole number") != std::string::npos,
+                 qPrintable(way + ": " + QString::fromStdString(database.lastFailure().message)));
+        const HostDatabase::Outcome outcome = database.ReplaceRegistrar(db.location(), data);
+        QVERIFY2(!outcome.ok, qPrintable(way));
+        QVERIFY2(outcome.error.find("is not a whole number") != std::string::npos,
+                 qPrintable(way + ": " + QString::fromStdString(outcome.error)));
+        QCOMPARE(lookup_paths::snapshot(db), before);
+    }
+}
+
+void TestHostDatabase::parametersOfEveryLength_data()
+{
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("32,766 bytes") << 32766 << "string right truncation";
+    QTest::newRow("32,767 bytes") << 32767 << "string right truncation";
+    QTest::newRow("32,768 bytes") << 32768 << "IBQuery1: parameter 2 too long";
+    QTest::newRow("70,000 bytes") << 70000 << "IBQuery1: parameter 2 too long";
+}
+
+// A serial number of any length, typed or pasted: a serial number no row can
+// hold is not known, and binding it fails with an error; nothing is written,
+// and nothing reads past a parameter's end.
+void TestHostDatabase::parametersOfEveryLength()
+{
+    QFETCH(int, bytes);
+    QFETCH(QString, error);
+    auto db =
+        hostTables({"REGISTRATOR values (1, 'old', 'OLD-1')", "window values (12, '12', 1, 0)"});
+    const QStringList before = db->snapshot();
+    HostDatabase database(credentials);
+    alldata data;
+    data.windowId = "12";
+    data.kkmSerial = std::string(static_cast<std::size_t>(bytes), '7');
+    QVERIFY(database.ReadWindowBinding(db->location(), data));
+    QVERIFY(!data.serialKnown);
+    const HostDatabase::Outcome outcome = database.ReplaceRegistrar(db->location(), data);
+    QVERIFY(!outcome.ok);
+    QVERIFY2(outcome.error.find(error.toStdString()) != std::string::npos, outcome.error.c_str());
+    QCOMPARE(db->snapshot(), before);
 }
 
 int main(int argc, char* argv[])

@@ -20,6 +20,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -95,6 +96,9 @@ private slots:
     void silentServerFailsWithinTheConnectBound();
     void serverFallingSilentMidLookup_data();
     void serverFallingSilentMidLookup();
+    void connectionLostAroundTheCommit_data();
+    void connectionLostAroundTheCommit();
+    void commitAnswerLostInTheWindow();
 
 private:
     std::string newDatabaseLocation();
@@ -186,10 +190,12 @@ void TestHostDatabaseTcp::tripsToTheServer_data()
     QTest::addColumn<int>("mostTrips");
     QTest::newRow("lookup") << "lookup" << 10;
     QTest::newRow("lookup in halves") << "halves" << 10;
-    QTest::newRow("replacement, new registrar") << "replace new" << 16;
+    // A replacement: also the locks of the two rows it decides on (a
+    // statement each, two trips each).
+    QTest::newRow("replacement, new registrar") << "replace new" << 20;
     // A known registrar: also the counters it is taken from, for the journal
     // (one query, two trips).
-    QTest::newRow("replacement, known registrar") << "replace known" << 16;
+    QTest::newRow("replacement, known registrar") << "replace known" << 20;
 }
 
 void TestHostDatabaseTcp::tripsToTheServer()
@@ -455,6 +461,123 @@ void TestHostDatabaseTcp::serverFallingSilentMidLookup()
         QCOMPARE(db.snapshot(), (QStringList{"window 12 12 2 0", "REGISTRATOR 1 old [OLD-1]",
                                              "REGISTRATOR 2 Прим07к новый [NEW-2]"}));
     }
+}
+
+// The round trips a replacement of counter 12 to NEW-2 makes on a database
+// like `db`'s, counted on a copy of it.
+static int replacementTrips(TestDatabase& db, int serverPort, const std::string& password,
+                            const std::string& copyLocation)
+{
+    TestDatabase copy(copyLocation, db, "SYSDBA", password);
+    TripCountingRelay relay(serverPort);
+    HostDatabase database({"SYSDBA", password});
+    alldata data;
+    data.windowId = "12";
+    data.kkmSerial = "NEW-2";
+    const std::string location = "127.0.0.1/" + std::to_string(relay.port) + ":" +
+                                 copy.location().substr(copy.location().find(':') + 1);
+    if (!database.ReplaceRegistrar(location, data).ok)
+        return 0;
+    return relay.tripsByConnection().at(0);
+}
+
+void TestHostDatabaseTcp::connectionLostAroundTheCommit_data()
+{
+    // Which trip's answer is lost, counted back from the replacement's last
+    // (its detach): the commit's, or the last statement's before it.
+    QTest::addColumn<int>("fromTheEnd");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("the commit's answer lost") << 1 << true;
+    QTest::newRow("the last statement's answer lost") << 2 << false;
+}
+
+// The line drops once the server has done what it was asked: after the
+// commit the binding is written and the outcome is said to be unknown; before
+// it nothing is written, and the outcome says so.
+void TestHostDatabaseTcp::connectionLostAroundTheCommit()
+{
+    if (!noServer.isEmpty())
+        QSKIP(qPrintable(noServer));
+    QFETCH(int, fromTheEnd);
+    QFETCH(bool, written);
+    TestDatabase db(newDatabaseLocation(), "SYSDBA", password);
+    db.run("insert into REGISTRATOR values (1, 'old', 'OLD-1')");
+    db.run("insert into window values (12, '12', 1, 0)");
+    const QStringList before = db.snapshot();
+    const int trips = replacementTrips(db, port.toInt(), password, newDatabaseLocation());
+    QVERIFY(trips > 2);
+
+    TripCountingRelay relay(port.toInt());
+    relay.loseAnswer(0, trips - fromTheEnd);
+    HostDatabase database({"SYSDBA", password});
+    alldata data;
+    data.windowId = "12";
+    data.kkmSerial = "NEW-2";
+    const HostDatabase::Outcome outcome =
+        database.ReplaceRegistrar("127.0.0.1/" + std::to_string(relay.port) + ":" +
+                                      db.location().substr(db.location().find(':') + 1),
+                                  data);
+    QVERIFY(!outcome.ok);
+    QVERIFY(!outcome.error.empty());
+    QCOMPARE(outcome.outcomeUnknown, written);
+    QCOMPARE(db.snapshot(), written ? (QStringList{"window 12 12 2 0", "REGISTRATOR 1 old [OLD-1]",
+                                                   "REGISTRATOR 2 Прим07к новый [NEW-2]"})
+                                    : before);
+}
+
+// In the window: the box and the journal say that the outcome is unknown,
+// and the binding read again shows what was written.
+void TestHostDatabaseTcp::commitAnswerLostInTheWindow()
+{
+    if (!noServer.isEmpty())
+        QSKIP(qPrintable(noServer));
+    TestDatabase db(newDatabaseLocation(), "SYSDBA", password);
+    db.run("insert into REGISTRATOR values (1, 'old', 'OLD-1')");
+    db.run("insert into window values (12, '12', 1, 0)");
+    const int trips = replacementTrips(db, port.toInt(), password, newDatabaseLocation());
+    QVERIFY(trips > 2);
+
+    TripCountingRelay relay(port.toInt());
+    TempWorkstation ws;
+    ws.write(QStringLiteral("koravel.ini"), "[Setup]\nWindowId=12\n");
+    ws.write(QStringLiteral("aliases.ini"),
+             QByteArray("[KoravelDB]\nSERVER NAME=127.0.0.1/") + QByteArray::number(relay.port) +
+                 ":" + db.location().substr(db.location().find(':') + 1).c_str() + "\n");
+    ws.workstation.settings.dbPassword = password;
+    ws.workstation.journalFolder = ws.path(QStringLiteral("journal")).toStdString();
+    LogicUnderTest run(ws.workstation);
+    QVERIFY(run.start());
+    QCOMPARE(run.view.editText(MainView::Edit::Edit4), std::string("OLD-1"));
+    // The start-up's lookup was the first connection, the replacement is the
+    // next.
+    const int lookups = static_cast<int>(relay.tripsByConnection().size());
+    relay.loseAnswer(lookups, trips - 1);
+    run.view.edits[MainView::Edit::Edit2] = "NEW-2";
+    run.click(&WindowLogic::BitBtn1Click);
+
+    const std::string unknown =
+        "Связь с сервером БД прервалась, когда замена ККМ уже была отправлена на запись. "
+        "Записана ли она, неизвестно: проверьте Тек. № ККМ\n";
+    const auto box = std::find_if(run.view.log.begin(), run.view.log.end(), [&](const auto& line) {
+        return line.rfind("error: " + unknown, 0) == 0;
+    });
+    std::string shown;
+    for (const std::string& line : run.view.log)
+        shown += line + "\n";
+    QVERIFY2(box != run.view.log.end(), shown.c_str());
+    QVERIFY(!run.view.closed);
+    // Read again: what the database holds.
+    QCOMPARE(run.view.editText(MainView::Edit::Edit4), std::string("NEW-2"));
+    QCOMPARE(db.snapshot().first(), QStringLiteral("window 12 12 2 0"));
+    QFile journal(ws.path(QStringLiteral("journal/journal.log")));
+    QVERIFY(journal.open(QIODevice::ReadOnly));
+    const QString journalText = QString::fromUtf8(journal.readAll());
+    QVERIFY2(journalText.contains(QStringLiteral(
+                 "замена: было «OLD-1», стало «NEW-2»; исход неизвестен: ответ сервера БД на "
+                 "запись не получен: ")),
+             qPrintable(journalText));
+    QVERIFY2(journalText.contains(QStringLiteral("к нему привязана ККМ «NEW-2»")),
+             qPrintable(journalText));
 }
 
 int main(int argc, char* argv[])

@@ -13,6 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <map>
+#include <vector>
+
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -62,6 +66,8 @@ private slots:
     void line();
     void movedAsideAtItsLimit();
     void unwritableIsSaidOnce();
+    void twoWritersAcrossItsLimit();
+    void neverWrittenThroughALink();
 };
 
 void TestJournal::folder_data()
@@ -168,6 +174,86 @@ void TestJournal::unwritableIsSaidOnce()
     const QList<QByteArray> said = readFile(errors).split('\n');
     QCOMPARE(said.size(), 2);
     QVERIFY2(said[0].startsWith("vendral: the journal cannot be written ("), said[0].constData());
+}
+
+// Two programs writing one journal at once, across several moves aside:
+// neither fails or stops writing, no line of either is missing between two
+// of its lines that the journal keeps, and the history moved aside is a
+// whole journal.
+void TestJournal::twoWritersAcrossItsLimit()
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    constexpr int kLines = 50000; // about 10 MiB from the two together
+    std::vector<pid_t> writers;
+    int start[2];
+    QVERIFY(::pipe(start) == 0);
+    for (const char* name : {"A", "B"}) {
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            char go = 0;
+            if (::read(start[0], &go, 1) != 1)
+                std::_Exit(2);
+            std::string reason;
+            for (int i = 0; i < kLines; ++i) {
+                std::string line = std::string(name) + " " + std::to_string(i) + " ";
+                line.resize(99, 'x');
+                if (!appendJournalLine(folder, line, reason)) {
+                    std::fprintf(stderr, "%s\n", reason.c_str());
+                    std::_Exit(1);
+                }
+            }
+            std::_Exit(0);
+        }
+        writers.push_back(child);
+    }
+    QCOMPARE(::write(start[1], "go", 2), ssize_t(2)); // both at once
+    ::close(start[0]);
+    ::close(start[1]);
+    for (const pid_t writer : writers) {
+        int status = 0;
+        QCOMPARE(::waitpid(writer, &status, 0), writer);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+
+    const QByteArray older = readFile(dir.filePath(QStringLiteral("journal.log.1")));
+    QVERIFY2(older.size() > qint64(kJournalLimit) - 100, qPrintable(QString::number(older.size())));
+    // Each writer's lines, in the order kept: one after the other, the last
+    // written at the end.
+    std::map<QByteArray, int> next;
+    QByteArray last;
+    for (const QByteArray& line :
+         (older + readFile(dir.filePath(QStringLiteral("journal.log")))).split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QList<QByteArray> f = line.split(' ');
+        QCOMPARE(line.size(), 99);
+        const int number = f[1].toInt();
+        if (next.count(f[0]))
+            QCOMPARE(number, next[f[0]]);
+        next[f[0]] = number + 1;
+        last = f[0];
+    }
+    QVERIFY(!last.isEmpty());
+    QCOMPARE(next[last], kLines);
+}
+
+// A journal.log that is a link is not written through: what it points to
+// stays as it was.
+void TestJournal::neverWrittenThroughALink()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("elsewhere"));
+    QFile other(target);
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write("kept\n");
+    other.close();
+    QVERIFY(QFile::link(target, dir.filePath(QStringLiteral("journal.log"))));
+    std::string reason;
+    QVERIFY(!appendJournalLine(dir.path().toStdString(), "line", reason));
+    QVERIFY2(!reason.empty(), reason.c_str());
+    QCOMPARE(readFile(target), QByteArray("kept\n"));
 }
 
 QTEST_GUILESS_MAIN(TestJournal)

@@ -132,6 +132,15 @@ inline constexpr std::string_view kReplacementOutcomeUnknown =
     "Сервер БД не ответил вовремя, и замена ККМ прервана. Записана ли она, неизвестно: "
     "проверьте Тек. № ККМ";
 
+// A replacement whose commit was sent and not answered (the connection
+// lost): the server may have written it or not.
+inline std::string replacementCommitUnknown(const std::string& message)
+{
+    return "Связь с сервером БД прервалась, когда замена ККМ уже была отправлена на запись. "
+           "Записана ли она, неизвестно: проверьте Тек. № ККМ\n" +
+           message;
+}
+
 // The settings file that is not used, and why; the defaults are taken.
 inline std::string settingsOpenToOthers(const std::string& path, const std::string& fixCommand)
 {

@@ -341,6 +341,11 @@ void WindowLogic::showReplacement(const BindingStore::Outcome& outcome)
                 line += (i == 0 ? " " : ", ") + outcome.takenFrom[i];
         }
         line += "; записано";
+    } else if (outcome.outcomeUnknown) {
+        journal.record(
+            line + "; исход неизвестен: ответ сервера БД на запись не получен: " + outcome.error);
+        showOutcomeUnknown(Texts::replacementCommitUnknown(outcome.error));
+        return;
     } else {
         line += "); не записано, в БД ничего не изменено: " + outcome.error;
     }
@@ -390,21 +395,27 @@ void WindowLogic::replacementTimedOut(bool stuck)
         disableReplace();
         replaceStuckStore();
     }
+    showOutcomeUnknown(text(Texts::kReplacementOutcomeUnknown));
+}
+
+void WindowLogic::showOutcomeUnknown(const std::string& message)
+{
     if (stopRequested) {
         recordEnd("сигнал остановки");
         view.close();
         return;
     }
     view.setPanelColour(Panel::StaticText1, Colour::Red);
-    view.setPanelHint(Panel::StaticText1, text(Texts::kReplacementOutcomeUnknown));
-    showError(text(Texts::kReplacementOutcomeUnknown));
+    view.setPanelHint(Panel::StaticText1, message);
+    showError(message);
     view.setPanelText(Panel::StaticText1, text(Texts::kReplaceFailed));
     if (closeRequested) {
         recordEnd("окно закрыто после исхода замены");
         view.close();
         return;
     }
-    // Тек. № ККМ shows what the database holds now.
+    // Тек. № ККМ shows what the database holds now, and the journal what
+    // the lookup found.
     guarded([this] { showDatabaseStatus(); });
 }
 

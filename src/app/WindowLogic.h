@@ -130,6 +130,9 @@ private:
     void prepareLookup();
     void replace();
     void showReplacement(const BindingStore::Outcome& outcome);
+    // A replacement that may or may not have been written: said in the box
+    // and the panel's hint, and the binding read again.
+    void showOutcomeUnknown(const std::string& message);
     // A replacement cancelled at its bound: its outcome is not known.
     void replacementTimedOut(bool stuck);
     std::string serialSource() const;

@@ -16,6 +16,10 @@ public:
     {
         bool ok = false;
         std::string error; // the error's message when !ok
+        // When !ok: the error came once the commit had been sent (its answer
+        // lost with the connection), so the binding may have been written.
+        // Otherwise nothing was.
+        bool outcomeUnknown = false;
         // For the journal, as the replacement's own transaction found them:
         // the REGISTRATOR id the counter was bound to before (0: none), and
         // the other counters a known registrar was taken from.

@@ -32,6 +32,10 @@ short connectionCharSet()
     return kConnectionText == ConnectionText::Windows1251 ? kCharSetWin1251 : kCharSetUtf8;
 }
 
+// The longest text a parameter can carry: its descriptor's length is a
+// short.
+constexpr short kLongestParameter = std::numeric_limits<short>::max();
+
 // The columns a query is first described with: the host tables have fewer;
 // a result with more is described again.
 constexpr short kColumnsAtFirst = 24;
@@ -508,8 +512,14 @@ void Query::bind(const std::vector<std::string>& parameters)
             charSet = static_cast<short>(v.sqlsubtype & 0xff);
         inputData[index] =
             crossesAsWindows1251(charSet) ? toWindows1251(parameters[index]) : parameters[index];
-        if (inputData[index].size() > std::numeric_limits<std::uint16_t>::max() - 2)
-            throw DatabaseError(name + ": parameter too long");
+        // The descriptor's length is a signed 16-bit number: a longer text
+        // would be read by the client past its end. No column of the server
+        // holds more than that.
+        if (inputData[index].size() > static_cast<std::size_t>(kLongestParameter))
+            throw DatabaseError(name + ": parameter " + std::to_string(i + 1) +
+                                    " too long: " + std::to_string(inputData[index].size()) +
+                                    " bytes, at most " + std::to_string(kLongestParameter),
+                                {isc_string_truncation});
         v.sqltype = SQL_TEXT;
         v.sqlsubtype = charSet;
         v.sqlscale = 0;
@@ -645,13 +655,23 @@ std::int32_t Query::asInteger(std::string_view wanted) const
             throw DatabaseError(name + ": Field '" + c.alias + "': Integer overflow");
         return static_cast<std::int32_t>(value);
     };
+    // An identifier with a fraction names no row: it is never rounded to
+    // the number of another.
+    const auto notWhole = [&] {
+        return DatabaseError(name + ": Field '" + c.alias + "': " + asString(wanted) +
+                             " is not a whole number");
+    };
     switch (c.type) {
     case SQL_SHORT:
     case SQL_LONG:
     case SQL_INT64: {
         std::int64_t value = storedInteger(c.type, data);
-        if (c.scale < 0)
-            return inRange(value / powerOfTen(-c.scale)); // the fraction dropped
+        if (c.scale < 0) {
+            const std::int64_t divisor = powerOfTen(-c.scale);
+            if (value % divisor != 0)
+                throw notWhole();
+            return inRange(value / divisor);
+        }
         if (c.scale > 0) {
             const std::int64_t factor = powerOfTen(c.scale);
             if (value > std::numeric_limits<std::int32_t>::max() / factor ||
@@ -666,7 +686,9 @@ std::int32_t Query::asInteger(std::string_view wanted) const
         const double value = storedFloat(c.type, data);
         if (!std::isfinite(value))
             return inRange(std::numeric_limits<std::int64_t>::max());
-        return inRange(std::trunc(value));
+        if (std::trunc(value) != value)
+            throw notWhole();
+        return inRange(value);
     }
     case SQL_TEXT:
     case SQL_VARYING: {

@@ -240,8 +240,9 @@ public:
 
     // A column of the current row by its name: a null reads as 0 or as empty
     // text. "<name>: Field '<column>' not found" when the result lacks it.
-    // Integers (scaled ones truncated) and text holding a whole number read
-    // as integers; text, integers and floating-point numbers as text.
+    // Whole numbers (of integer, scaled or floating-point columns, or as
+    // text) read as integers, anything else fails; text, integers and
+    // floating-point numbers read as text.
     std::int32_t asInteger(std::string_view column) const;
     std::string asString(std::string_view column) const;
 

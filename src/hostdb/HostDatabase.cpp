@@ -398,6 +398,9 @@ HostDatabase::Outcome HostDatabase::ReplaceRegistrar(const std::string& dbPath, 
     }
     std::lock_guard<std::mutex> guard(busy);
     begun.reset();
+    // Once the commit has been sent, an error no longer means that nothing
+    // was written: the server may have committed and its answer been lost.
+    bool commitSent = false;
     try {
         connect(dbPath, Operation::Replacement);
         checkCounterNumber(data);
@@ -410,6 +413,8 @@ HostDatabase::Outcome HostDatabase::ReplaceRegistrar(const std::string& dbPath, 
         outcome.ok = true;
         outcome.boundBefore = boundBefore;
         if (data.serialKnown) {
+            lockRegistrarRow(data.registratorId);
+            lockWindowRow(data);
             // For the journal: the counters the registrar is taken from.
             IBQuery1.sql =
                 "select ID from window where REGISTRATORID=" + std::to_string(data.registratorId);
@@ -423,7 +428,13 @@ HostDatabase::Outcome HostDatabase::ReplaceRegistrar(const std::string& dbPath, 
         } else {
             IBQuery1.sql = "select max(id) as maxid from registrator";
             IBQuery1.open();
-            const std::int64_t next = std::int64_t{IBQuery1.asInteger("maxid")} + 1;
+            const std::int32_t largest = IBQuery1.asInteger("maxid");
+            // Two replacements that would add a row of the same id (and
+            // maybe the same serial number) both lock the row it follows.
+            if (largest != 0)
+                lockRegistrarRow(largest);
+            lockWindowRow(data);
+            const std::int64_t next = std::int64_t{largest} + 1;
             if (next > std::numeric_limits<std::int32_t>::max())
                 throw DatabaseError("Integer overflow: no registrator id after " +
                                     std::to_string(next - 1));
@@ -444,12 +455,36 @@ HostDatabase::Outcome HostDatabase::ReplaceRegistrar(const std::string& dbPath, 
             IBQuery1.execSql({data.windowId, data.windowId});
         }
 
-        finish();
+        IBQuery1.close();
+        commitSent = true;
+        IBTransaction1.commit();
+        // Committed: what the detach answers changes nothing.
+        abandon();
         return outcome;
     } catch (const DatabaseError& e) {
         abandon();
         Outcome failed;
         failed.error = e.what();
+        failed.outcomeUnknown = commitSent;
         return failed;
     }
+}
+
+void HostDatabase::lockRegistrarRow(std::int32_t id)
+{
+    // A change that changes nothing takes the row's lock as any change does,
+    // on every server of the host's era: a replacement running beside this
+    // one that locks or changes the same row waits for this one's end and
+    // then fails with an update conflict, writing nothing. The descriptive
+    // name is the column touched: no key, index or reference rests on it.
+    IBQuery1.sql = "update REGISTRATOR set NAME = NAME where ID = ?";
+    IBQuery1.execSql({std::to_string(id)});
+}
+
+void HostDatabase::lockWindowRow(const alldata& data)
+{
+    if (!data.windowKnown)
+        return;
+    IBQuery1.sql = "update window set NAME = NAME where ID = ?";
+    IBQuery1.execSql({data.windowId});
 }

@@ -66,8 +66,10 @@ public:
 
     // Binds data.kkmSerial's registrar to data.windowId, all or nothing: the
     // facts are read again in the replacement's own transaction, and on any
-    // error that transaction is rolled back before the error is reported. A
-    // windowId that is not a counter number is such an error.
+    // error before the commit that transaction is rolled back before the
+    // error is reported. An error of the commit itself (a lost connection)
+    // leaves the outcome unknown, and says so. A windowId that is not a
+    // counter number is an error.
     Outcome ReplaceRegistrar(const std::string& dbPath, alldata& data) override;
 
     Failure lastFailure() const override { return failure; }
@@ -108,6 +110,12 @@ private:
     // Refuses a windowId that is not a counter number before any statement
     // carries it to the server.
     static void checkCounterNumber(const alldata& data);
+    // The replacement's locks, taken in this order before it writes: the
+    // registrar row it binds (or the one a new row's id follows), then the
+    // counter's window row. Two replacements at once that would bind one
+    // registrar to two counters cannot both commit: the second fails.
+    void lockRegistrarRow(std::int32_t id);
+    void lockWindowRow(const alldata& data);
     // The registrar row of data.kkmSerial, read into `data`.
     void readRegistrarBySerial(alldata& data);
     // The window row and the registrar row of `data`, read into `data`; the

@@ -1,7 +1,6 @@
 #include "JournalFile.h"
 
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 namespace {
@@ -29,26 +28,17 @@ bool appendJournalLine(const std::string& folder, const std::string& line, std::
     }
     const fs::path file = dir / "journal.log";
     const std::string text = line + "\n";
+    // The size is read in this program's turn: a journal another program has
+    // just moved aside is the new one, and is not moved aside again.
+    const journal_file::Turn turn(folder);
     const std::uintmax_t size = fs::file_size(file, error);
-    if (!error && size > 0 && size + text.size() > kJournalLimit) {
+    if (turn.held() && !error && size > 0 && size + text.size() > kJournalLimit) {
         fs::rename(file, dir / "journal.log.1", error);
         if (error) {
             reason = folder + ": " + error.message();
             return false;
         }
     }
-    // Opened for appending: each write goes to the end, also when another
-    // run of the program writes the same journal.
-    std::ofstream out(file, std::ios::binary | std::ios::app);
-    if (!out) {
-        reason = folder + ": the journal cannot be opened";
-        return false;
-    }
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (!out) {
-        reason = folder + ": the journal cannot be written";
-        return false;
-    }
-    return true;
+    const std::u8string utf8 = file.u8string();
+    return journal_file::appendToFile(std::string(utf8.begin(), utf8.end()), text, reason);
 }

@@ -26,5 +26,33 @@ std::string journalTime(std::chrono::system_clock::time_point when);
 
 // Appends `line` and a line end to `folder`/journal.log, making the folder
 // when it is missing, and moving a full journal aside first (above). False,
-// with the reason, when it cannot.
+// with the reason, when it cannot. Programs that write the same journal at
+// once take turns: no line is lost and no journal moved aside twice. A
+// journal.log that is a link, or no plain file, is never written through.
 bool appendJournalLine(const std::string& folder, const std::string& line, std::string& reason);
+
+// What each system does for appendJournalLine (JournalFile_<system>.cpp).
+namespace journal_file {
+
+// Holds the journal's turn in `folder` for as long as it lives: another
+// program's turn is waited for, at most two seconds (a program stopped in
+// its turn holds nothing up for longer; the line is then appended without
+// the turn, and the journal not moved aside).
+class Turn
+{
+public:
+    explicit Turn(const std::string& folder);
+    ~Turn();
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+    bool held() const { return taken; }
+
+private:
+    std::intptr_t handle;
+    bool taken = false;
+};
+
+// Appends `text` to the plain file `file`, made when missing.
+bool appendToFile(const std::string& file, const std::string& text, std::string& reason);
+
+} // namespace journal_file

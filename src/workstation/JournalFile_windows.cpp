@@ -67,3 +67,75 @@ std::string journalTime(std::chrono::system_clock::time_point when)
                   magnitude % 60);
     return text;
 }
+
+namespace journal_file {
+
+Turn::Turn(const std::string& folder)
+    : handle(reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE))
+{
+    // A lock file beside the journal: programs that write it take turns on
+    // its first byte.
+    const HANDLE file =
+        ::CreateFileW(toWide(folder + "\\journal.lock").c_str(), GENERIC_READ | GENERIC_WRITE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    handle = reinterpret_cast<std::intptr_t>(file);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        OVERLAPPED at{};
+        if (::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+            taken = true;
+            return;
+        }
+        if (::GetLastError() != ERROR_LOCK_VIOLATION)
+            return;
+        ::Sleep(10);
+    }
+}
+
+Turn::~Turn()
+{
+    const HANDLE file = reinterpret_cast<HANDLE>(handle);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    if (taken) {
+        OVERLAPPED at{};
+        ::UnlockFileEx(file, 0, 1, 0, &at);
+    }
+    ::CloseHandle(file);
+}
+
+bool appendToFile(const std::string& file, const std::string& text, std::string& reason)
+{
+    // The link itself is opened, not what it points to, and then refused;
+    // moving the journal aside stays possible while it is open.
+    const HANDLE out =
+        ::CreateFileW(toWide(file).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (out == INVALID_HANDLE_VALUE) {
+        reason = file + ": the journal cannot be opened (error " +
+                 std::to_string(::GetLastError()) + ")";
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION about{};
+    bool written =
+        ::GetFileInformationByHandle(out, &about) &&
+        !(about.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
+        ::GetFileType(out) == FILE_TYPE_DISK;
+    if (!written) {
+        reason = file + ": not a plain file";
+    } else {
+        DWORD done = 0;
+        written = ::WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &done, nullptr) &&
+                  done == text.size();
+        if (!written)
+            reason = file + ": the journal cannot be written (error " +
+                     std::to_string(::GetLastError()) + ")";
+    }
+    ::CloseHandle(out);
+    return written;
+}
+
+} // namespace journal_file

@@ -26,10 +26,16 @@
 #include <shobjidl.h>
 #include <winioctl.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace windows_test;
 
@@ -584,6 +590,41 @@ void testJournal(const fs::path& temp)
     writeFile(temp / L"file", "");
     CHECK(!appendJournalLine(utf8(temp / L"file" / L"Vendral"), "строка", reason));
     CHECK(!reason.empty());
+
+    // Two writers at once across its limit take turns: neither fails, each
+    // one's kept lines follow one another, the last written at the end, and
+    // the journal moved aside is whole.
+    const std::string shared = utf8(temp / L"shared");
+    constexpr int kLines = 12000; // about 2.4 MB from the two together
+    std::atomic<int> failures{0};
+    std::vector<std::thread> writers;
+    for (const char* writer : {"A", "B"})
+        writers.emplace_back([&, writer] {
+            std::string why;
+            for (int i = 0; i < kLines; ++i) {
+                std::string line = std::string(writer) + " " + std::to_string(i) + " ";
+                line.resize(99, 'x');
+                if (!appendJournalLine(shared, line, why))
+                    ++failures;
+            }
+        });
+    for (std::thread& writer : writers)
+        writer.join();
+    CHECK(failures == 0);
+    const std::string older = readWholeFile(shared + "\\journal.log.1").value_or("");
+    CHECK(older.size() > kJournalLimit - 100);
+    std::map<std::string, int> next;
+    std::istringstream kept(older + readWholeFile(shared + "\\journal.log").value_or(""));
+    bool inTurn = true;
+    std::string last;
+    for (std::string line; std::getline(kept, line);) {
+        last = line.substr(0, 1);
+        const int number = std::atoi(line.c_str() + 2);
+        if (next.count(last) && number != next[last])
+            inTurn = false;
+        next[last] = number + 1;
+    }
+    CHECK(inTurn && !last.empty() && next[last] == kLines);
 }
 } // namespace
 
