@@ -343,7 +343,7 @@ void WindowLogic::showReplacement(const BindingStore::Outcome& outcome)
         line += "; записано";
     } else if (outcome.outcomeUnknown) {
         journal.record(
-            line + "; исход неизвестен: ответ сервера БД на запись не получен: " + outcome.error);
+            line + "); исход неизвестен: ответ сервера БД на запись не получен: " + outcome.error);
         showOutcomeUnknown(Texts::replacementCommitUnknown(outcome.error));
         return;
     } else {
