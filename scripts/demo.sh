@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The demo: builds Vendral, prepares a demo workstation in demo/workstation
-# (counter 12 bound to an old registrar, a new registrar on the second serial
-# port) and starts Vendral there.
+# The demo: builds Vendral in build-demo/, prepares a demo workstation in
+# demo/workstation (counter 12 bound to an old registrar, a new registrar on
+# the second serial port) and starts Vendral there.
 #
 # With a display the window opens for you: press Заменить. Without one
 # (DISPLAY unset) the demo runs the main road itself on a private X display:
@@ -13,13 +13,18 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 scripts/install-deps.sh
-# The tree with its tests configured, for the registrar simulator; only the
-# program and the simulator are built.
-cmake -S . -B build -G Ninja -DVENDRAL_BUILD_TESTS=ON >/dev/null
-cmake --build build --parallel "$(nproc)" --target vendral azimuth_simulator
+# A tree of the demo's own, with the tests configured for the registrar
+# simulator: only the program and the simulator (with its variants, each
+# lacking one call, for docs/failure-roads.md) are built, and build/, the
+# test command's, is never left half-built.
+build=build-demo
+cmake -S . -B "$build" -G Ninja -DVENDRAL_BUILD_TESTS=ON -DVENDRAL_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" --parallel "$(nproc)" --target vendral azimuth_simulator \
+  azimuth_simulator_without_opendll azimuth_simulator_without_getserialnum \
+  azimuth_simulator_without_getfldstr
 
 ws=$root/demo/workstation
-scripts/make-workstation.sh "$ws" build
+scripts/make-workstation.sh "$ws" "$build"
 . scripts/lib/hostdb.sh
 echo "Before: $(hostdb_binding "$ws")"
 

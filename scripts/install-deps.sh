@@ -10,6 +10,9 @@
 #   install-deps.sh --packaging  only what scripts/package-windows.sh needs
 #   install-deps.sh --runtime    only what a counter workstation needs to run
 #                                vendral: no compiler, no Wine, no test tool
+#   install-deps.sh --list-runtime
+#                                prints that list (the Linux package's
+#                                dependencies), installs nothing
 #   install-deps.sh --russian-locale
 #                                the users' locale, ru_RU.UTF-8, generated
 #                                system-wide (CI runs the test command under it)
@@ -39,6 +42,10 @@ fi
 runtime=(
   libqt6widgets6 libqt6svg6 qt6-qpa-plugins libfbclient2 firebird3.0-server-core fonts-wine
 )
+if [ "${1:-}" = --list-runtime ]; then
+  echo "${runtime[*]}"
+  exit 0
+fi
 
 linux=(
   build-essential cmake ninja-build pkg-config git clang-format

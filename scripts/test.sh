@@ -4,9 +4,9 @@
 # same Windows tests on the shipped 32-bit build, in an emulated machine
 # where this kernel runs no 32-bit programs; the Linux build with
 # AddressSanitizer and UndefinedBehaviorSanitizer; the Linux build as built
-# for use; and the Windows packages are built. At the end it prints the time
-# of each suite and every skipped case with its reason; with CI=true a skip
-# that is not expected below fails the run.
+# for use; and the Windows packages and the Linux package are built. At the
+# end it prints the time of each suite and every skipped case with its
+# reason; with CI=true a skip that is not expected below fails the run.
 #
 #   scripts/test.sh [--no-i686]
 #
@@ -193,9 +193,11 @@ beside "Sanitizers: build (beside the Windows tests)" build-sanitize/build.log \
 test_tree "Windows ($WINDOWS_ARCH): tests" "$windows"
 finish_beside
 
-beside "Linux: build (beside the sanitizer tests)" build/build.log \
-  bash -c 'build_tree "$@"' - build -DVENDRAL_BUILD_TESTS=ON -DCMAKE_UNITY_BUILD=ON \
-  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+# With it the Linux package (scripts/package-linux.sh), which a test of this
+# tree installs and removes.
+beside "Linux: build and package (beside the sanitizer tests)" build/build.log \
+  bash -c 'build_tree "$@" && scripts/package-linux.sh' - build -DVENDRAL_BUILD_TESTS=ON \
+  -DCMAKE_UNITY_BUILD=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 # intercept_tls_get_addr=0: the leak checker keeps its own record of the
 # thread-local blocks of libraries loaded at run time, and at exit it can
 # read the record of one unloaded by then (the database engine plugin: with

@@ -646,7 +646,8 @@ void TestHostDatabaseTcp::commitAnswerLostInTheWindow()
     QVERIFY(journal.open(QIODevice::ReadOnly));
     const QString journalText = QString::fromUtf8(journal.readAll());
     QVERIFY2(journalText.contains(QStringLiteral(
-                 "замена: было «OLD-1», стало «NEW-2»; исход неизвестен: ответ сервера БД на "
+                 "замена: было «OLD-1», стало «NEW-2» (№ введён вручную); исход неизвестен: "
+                 "ответ сервера БД на "
                  "запись не получен: ")),
              qPrintable(journalText));
     QVERIFY2(journalText.contains(QStringLiteral("к нему привязана ККМ «NEW-2»")),

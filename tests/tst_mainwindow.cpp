@@ -154,6 +154,8 @@ private slots:
     void boxTextBreaksAtBlanks();
     void longBoxKeepsPathsAndCommandsWhole();
     void panelHints();
+    void panelHintStays();
+    void locationHint();
 
     void panelColourOnScreen();
 };
@@ -628,24 +630,71 @@ void TestMainWindow::longBoxKeepsPathsAndCommandsWhole()
     QCOMPARE(QString(shownText).replace('\n', ' '), QString(text).replace('\n', ' '));
 }
 
-// The panels' hints: the reason behind a red panel, as Edit4's hint comes.
+// The panels' hints: the reason behind a red panel, come after Edit4's rest
+// and kept while the pointer rests on the panel; a red panel with a reason
+// shows the help pointer, in whichever order its colour and hint come, and
+// loses it with either.
 void TestMainWindow::panelHints()
 {
     TForm1 form;
-    const Layout::Hint& timing = Layout::hint("Edit4");
     for (const auto& [panel, name] : {std::pair{MainView::Panel::StaticText1, "StaticText1"},
                                       std::pair{MainView::Panel::StaticText2, "StaticText2"},
                                       std::pair{MainView::Panel::StaticText3, "StaticText3"}}) {
+        const Layout::Hint& timing = Layout::hint(name);
+        QCOMPARE(QLatin1String(timing.name.data(), timing.name.size()), QLatin1String(name));
+        QCOMPARE(timing.delayMs, Layout::hint("Edit4").delayMs);
+        QVERIFY(timing.durationMs >= 30000);
         auto* label = form.findChild<QLabel*>(QString::fromLatin1(name));
         QVERIFY(label->toolTip().isEmpty());
+        QVERIFY(!label->testAttribute(Qt::WA_SetCursor));
         form.setPanelHint(panel, "Сервер БД не отвечает: connection\nrejected");
         QCOMPARE(label->toolTip(), QStringLiteral("Сервер БД не отвечает: connection\nrejected"));
         QCOMPARE(label->toolTipDuration(), timing.durationMs);
         QCOMPARE(label->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, label),
                  timing.delayMs);
+        QVERIFY(!label->testAttribute(Qt::WA_SetCursor)); // green: no reason to show
+        form.setPanelColour(panel, MainView::Colour::Red);
+        QVERIFY(label->testAttribute(Qt::WA_SetCursor));
+        QCOMPARE(label->cursor().shape(), Qt::WhatsThisCursor);
         form.setPanelHint(panel, "");
         QVERIFY(label->toolTip().isEmpty());
+        QVERIFY(!label->testAttribute(Qt::WA_SetCursor)); // red without a reason
+        form.setPanelHint(panel, "Порты не опрошены");
+        QCOMPARE(label->cursor().shape(), Qt::WhatsThisCursor);
+        form.setPanelColour(panel, MainView::Colour::Green);
+        QVERIFY(!label->testAttribute(Qt::WA_SetCursor));
     }
+}
+
+// The database's location, longer than Edit3 shows: whole in its hint.
+void TestMainWindow::locationHint()
+{
+    TForm1 form;
+    auto* edit3 = control<QLineEdit>(form, "Edit3");
+    const std::string location = "db-server.koravel.local/3050:/var/lib/koravel/filialy/"
+                                 "kassa-12/koravel.fdb";
+    form.setEditText(MainView::Edit::Edit3, location);
+    QVERIFY(edit3->fontMetrics().horizontalAdvance(edit3->text()) > edit3->width());
+    QCOMPARE(edit3->toolTip(), QString::fromStdString(location));
+    form.setEditText(MainView::Edit::Edit3, "");
+    QVERIFY(edit3->toolTip().isEmpty());
+}
+
+// A red panel's hint, once up, is still up after Edit4's would have gone.
+void TestMainWindow::panelHintStays()
+{
+    TempWorkstation ws;
+    TForm1 form;
+    auto* label = control<QLabel>(form, "StaticText1");
+    form.setPanelColour(MainView::Panel::StaticText1, MainView::Colour::Red);
+    form.setPanelHint(MainView::Panel::StaticText1, "Файл БД не удалось открыть: I/O error");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTest::mouseMove(label, label->rect().center());
+    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
+    QCOMPARE(QToolTip::text(), label->toolTip());
+    QTest::qWait(Layout::hint("Edit4").durationMs + 1000);
+    QVERIFY(QToolTip::isVisible());
 }
 
 // What the panel shows: its design text in green, then a failure in red, never

@@ -159,9 +159,16 @@ const QString kDetecting = QStringLiteral("enabled: none");
 // `location`: reached, counter 12 found bound to OLD-1.
 QStringList databaseReached(const QString& location)
 {
-    return {"StaticText1 green", "StaticText1 'Подключение к БД…'", kDatabaseStep,
-            "StaticText1 green", "StaticText1 'Подключено'",        "Edit1 '12'",
-            "Edit4 'OLD-1'",     "Edit3 '" + location + "'",        kIdle};
+    return {"StaticText1 green",
+            "StaticText1 'Подключение к БД…'",
+            "Edit3 '" + location + "'",
+            kDatabaseStep,
+            "StaticText1 green",
+            "StaticText1 'Подключено'",
+            "Edit1 '12'",
+            "Edit4 'OLD-1'",
+            "Edit3 '" + location + "'",
+            kIdle};
 }
 
 // A host database whose lookup answers at once (counter 12 bound to OLD-1,
@@ -460,7 +467,7 @@ private slots:
     void typedSerialNumberIsBound();
     void editedSerialNumberIsTheOneBound();
     void correctedAfterAFailureIsTheOneBound();
-    void blankSerialNumberDoesNothing();
+    void blankSerialNumberSaysWhy();
     void failedReplacementIsShownAndChangesNothing();
     void refreshAfterTheDatabaseCameBack();
     void errorEscapingAHandlerIsShown();
@@ -479,6 +486,10 @@ private slots:
     void closeWhileALookupHangs();
     void journalOfAStartAndAReplacement_data();
     void journalOfAStartAndAReplacement();
+    void journalOfATypedSerial_data();
+    void journalOfATypedSerial();
+    void journalOfAMissingCounterNumber_data();
+    void journalOfAMissingCounterNumber();
     void reasonOfAFailedLookup_data();
     void reasonOfAFailedLookup();
     void cleanupTestCase();
@@ -593,7 +604,8 @@ void TestWindowLogic::startup_data()
         << false << QStringList{"StaticText1 green ''", registrarFound, windowNumberRead}
         << QStringList{"Edit1 '12'", "Edit2 '00107777'", "Edit3 ''", "Edit4 ''"}
         << kIdleWithoutReplace
-        << QStringList{"error: An error occurred while attempting to open the database alias "
+        << QStringList{"error: Файл псевдонимов БД не удалось открыть, и путь к БД Koravel не "
+                       "найден:\nAn error occurred while attempting to open the database alias "
                        "store {ws}absent.ini (" +
                        QString::fromLocal8Bit(std::strerror(ENOENT)) + ")"};
     // A pipe no one writes to: the same box at once, never a wait.
@@ -606,7 +618,8 @@ void TestWindowLogic::startup_data()
         << false << QStringList{"StaticText1 green ''", registrarFound, windowNumberRead}
         << QStringList{"Edit1 '12'", "Edit2 '00107777'", "Edit3 ''", "Edit4 ''"}
         << kIdleWithoutReplace
-        << QStringList{"error: An error occurred while attempting to open the database alias "
+        << QStringList{"error: Файл псевдонимов БД не удалось открыть, и путь к БД Koravel не "
+                       "найден:\nAn error occurred while attempting to open the database alias "
                        "store {ws}aliases.fifo (not a regular file)"};
     // The database's client would take the location up to the NUL, the
     // station's database, while the window showed more: refused, nothing
@@ -789,9 +802,12 @@ void TestWindowLogic::correctedAfterAFailureIsTheOneBound()
 }
 
 // Nothing to bind: an empty field, or blanks alone, and Replace does nothing.
-void TestWindowLogic::blankSerialNumberDoesNothing()
+// Nothing to bind: the window says why, the journal says so, the database is
+// not touched.
+void TestWindowLogic::blankSerialNumberSaysWhy()
 {
     Station station(newDatabasePath());
+    station.journalApart(QStringLiteral("blank serial"));
     TestDatabase& db = station.database();
     station.removeDriver();
     station.start();
@@ -800,9 +816,13 @@ void TestWindowLogic::blankSerialNumberDoesNothing()
         station.type(typed);
         const std::size_t from = station.view().log.size();
         station.click(&WindowLogic::BitBtn1Click);
-        QCOMPARE(toQt(station.logSince(from)), QStringList());
+        QCOMPARE(toQt(station.logSince(from)),
+                 QStringList{"message: Не указан № ККМ: впишите заводской номер новой ККМ в "
+                             "поле «ККМ №»."});
     }
     QCOMPARE(db.snapshot(), before);
+    QCOMPARE(station.journalEvents().filter(QStringLiteral("замена")),
+             QStringList(3, QStringLiteral("замена не начата: ККМ № пусто")));
 }
 
 void TestWindowLogic::failedReplacementIsShownAndChangesNothing()
@@ -844,7 +864,8 @@ void TestWindowLogic::refreshAfterTheDatabaseCameBack()
     const std::size_t from = station.view().log.size();
     station.click(&WindowLogic::SpeedButton3Click);
     QCOMPARE(toQt(station.logSince(from)),
-             (QStringList{"StaticText1 green", "StaticText1 'Подключение к БД…'", kDatabaseStep,
+             (QStringList{"StaticText1 green", "StaticText1 'Подключение к БД…'",
+                          "Edit3 '" + QString::fromStdString(station.dbPath) + "'", kDatabaseStep,
                           "StaticText1 green", "StaticText1 'Подключено'", "Edit1 '12'",
                           "Edit4 'OLD-1'", "Edit3 '" + QString::fromStdString(station.dbPath) + "'",
                           kIdleWithoutReplace}));
@@ -863,8 +884,9 @@ void TestWindowLogic::errorEscapingAHandlerIsShown()
     const std::size_t from = station.view().log.size();
     station.click(&WindowLogic::SpeedButton3Click);
     QCOMPARE(toQt(station.logSince(from)),
-             (QStringList{"error: An error occurred while attempting to open the database alias "
-                          "store " +
+             (QStringList{"error: Файл псевдонимов БД не удалось открыть, и путь к БД Koravel не "
+                          "найден:\nAn error occurred while attempting to open the database "
+                          "alias store " +
                           station.ws.path(QStringLiteral("aliases.ini")) + " (" +
                           QString::fromLocal8Bit(std::strerror(ENOENT)) + ")"}));
     QVERIFY(!station.view().closed);
@@ -916,9 +938,13 @@ void TestWindowLogic::replacementThatNeverReports_data()
                                "StaticText1 'Не удалось сменить ККМ '"};
     // The binding read again (the buttons still waiting): Тек. № ККМ shows
     // what the database holds now.
-    const QStringList readAgain = {"StaticText1 green", "StaticText1 'Подключение к БД…'",
-                                   "StaticText1 green", "StaticText1 'Подключено'",
-                                   "Edit1 '12'",        "Edit4 'NOW-9'",
+    const QStringList readAgain = {"StaticText1 green",
+                                   "StaticText1 'Подключение к БД…'",
+                                   "Edit3 '{db}'",
+                                   "StaticText1 green",
+                                   "StaticText1 'Подключено'",
+                                   "Edit1 '12'",
+                                   "Edit4 'NOW-9'",
                                    "Edit3 '{db}'"};
     // A call that never returned may still write: Replace stays disabled for
     // the rest of the run, so that no second replacement runs beside it.
@@ -986,7 +1012,11 @@ void TestWindowLogic::stepWhoseThreadCannotStart_data()
     const QString error =
         "error: Не удалось запустить операцию в фоне (" +
         QString::fromStdString(std::system_error(EAGAIN, std::generic_category()).what()) + ")";
-    const QStringList replaceFailed = {"StaticText1 red", error,
+    // A replacement's box says above the reason that nothing was written.
+    const QString notWritten = "error: Замена ККМ не записана, в БД ничего не изменено. Сообщение "
+                               "БД:\n" +
+                               error.mid(7);
+    const QStringList replaceFailed = {"StaticText1 red", notWritten,
                                        "StaticText1 'Не удалось сменить ККМ '"};
     // The start-up goes on with the database.
     QTest::newRow("the start-up's detection")
@@ -1014,6 +1044,7 @@ void TestWindowLogic::stepWhoseThreadCannotStart_data()
                        "Edit2 '00107777'",
                        "StaticText1 green",
                        "StaticText1 'Подключение к БД…'",
+                       "Edit3 '{db}'",
                        error,
                        "StaticText1 red",
                        "StaticText1 'Нет подключения'",
@@ -1241,8 +1272,8 @@ void TestWindowLogic::journalOfAStartAndAReplacement_data()
         << StationSetup([](Station&) {})
         << QStringList{"БД: Подключено: окно 12, к нему привязана ККМ «OLD-1»; ККМ «00107777» в "
                        "БД новая",
-                       "замена: было «OLD-1» (REGISTRATOR 1), стало «00107777» (REGISTRATOR 2), "
-                       "ККМ новая; записано",
+                       "замена: было «OLD-1» (REGISTRATOR 1), стало «00107777» (№ прочитан из "
+                       "ККМ, REGISTRATOR 2), ККМ новая; записано",
                        "конец работы: после замены"};
     QTest::newRow("a registrar taken from another counter")
         << StationSetup([](Station& s) {
@@ -1251,8 +1282,8 @@ void TestWindowLogic::journalOfAStartAndAReplacement_data()
            })
         << QStringList{"БД: Подключено: окно 12, к нему привязана ККМ «OLD-1»; ККМ «00107777» "
                        "есть в БД (REGISTRATOR 5)",
-                       "замена: было «OLD-1» (REGISTRATOR 1), стало «00107777» (REGISTRATOR 5), "
-                       "ККМ уже была в БД, снята с окна 7; записано",
+                       "замена: было «OLD-1» (REGISTRATOR 1), стало «00107777» (№ прочитан из "
+                       "ККМ, REGISTRATOR 5), ККМ уже была в БД, снята с окна 7; записано",
                        "конец работы: после замены"};
     QTest::newRow("a failed replacement")
         << StationSetup([](Station& s) {
@@ -1262,9 +1293,11 @@ void TestWindowLogic::journalOfAStartAndAReplacement_data()
            })
         << QStringList{"БД: Подключено: окно 12, к нему привязана ККМ «OLD-1»; ККМ «00107777» в "
                        "БД новая",
-                       "замена: было «OLD-1», стало «00107777»; не записано, в БД ничего не "
-                       "изменено: {error}",
-                       "ошибка: {error}", "конец работы: окно закрыто"};
+                       "замена: было «OLD-1», стало «00107777» (№ прочитан из ККМ); не записано, "
+                       "в БД ничего не изменено: {error}",
+                       "ошибка: Замена ККМ не записана, в БД ничего не изменено. Сообщение БД: / "
+                       "{error}",
+                       "конец работы: окно закрыто"};
 }
 
 void TestWindowLogic::journalOfAStartAndAReplacement()
@@ -1281,21 +1314,101 @@ void TestWindowLogic::journalOfAStartAndAReplacement()
     const auto boxes = station.view().boxes();
     if (!station.view().closed)
         station.click(&WindowLogic::BitBtn2Click);
-    // The box's message, as the journal keeps it on one line.
-    const QString error = QString::fromStdString(boxes.back())
-                              .mid(7) // after "error: "
-                              .replace('\n', QStringLiteral(" / "));
+    // The database's message, below the box's first line, as the journal
+    // keeps it on one line.
+    const QString box = QString::fromStdString(boxes.back()).mid(7); // after "error: "
+    const QString error = box.mid(box.indexOf('\n') + 1).replace('\n', QStringLiteral(" / "));
 
     const QString ws = QString::fromStdString(station.ws.workstation.exeDir);
-    QStringList expected = {"запуск: " + ws + "vendral", "№ окна прочитан из " + ws + "koravel.ini",
-                            QStringLiteral("ККМ: Подключено; Опрошены порты: ttyS0 (1), ttyS1 "
-                                           "(0); заводской № «00107777»"),
-                            "БД: псевдоним KoravelDB в " + ws + "aliases.ini: «" +
-                                QString::fromStdString(station.dbPath) + "»"};
+    QStringList expected = {
+        "запуск: " + ws + "vendral", "№ окна прочитан из " + ws + "koravel.ini",
+        QStringLiteral("ККМ: Подключено; Опрошены порты: ttyS0 — нет ответа (код "
+                       "1), ttyS1 — ККМ ответила; заводской № «00107777»"),
+        "БД: псевдоним KoravelDB в " + ws + "aliases.ini: «" +
+            QString::fromStdString(station.dbPath) + "»"};
     for (const QString& line : replacement)
         expected << QString(line).replace(QStringLiteral("{error}"), error);
     station.run.reset();
     QCOMPARE(station.journalEvents(), expected);
+}
+
+// Whence the serial number bound: read from the registrar, or typed into
+// ККМ № (with none detected, or over the one detected: an undo).
+void TestWindowLogic::journalOfATypedSerial_data()
+{
+    QTest::addColumn<bool>("driver");
+    QTest::addColumn<QString>("typed"); // into ККМ № before Заменить; none when empty
+    QTest::addColumn<QString>("bound");
+    QTest::addColumn<QString>("source");
+    QTest::newRow("detected") << true << ""
+                              << "00107777"
+                              << "№ прочитан из ККМ";
+    QTest::newRow("typed, none detected") << false << "00107777"
+                                          << "00107777"
+                                          << "№ введён вручную";
+    QTest::newRow("the old one typed over the detected one") << true << "OLD-1"
+                                                             << "OLD-1"
+                                                             << "№ введён вручную";
+}
+
+void TestWindowLogic::journalOfATypedSerial()
+{
+    QFETCH(bool, driver);
+    QFETCH(QString, typed);
+    QFETCH(QString, bound);
+    QFETCH(QString, source);
+
+    Station station(newDatabasePath());
+    station.journalApart("typed " + QString::fromUtf8(QTest::currentDataTag()));
+    station.database();
+    if (!driver)
+        station.removeDriver();
+    station.start();
+    if (!typed.isEmpty())
+        station.type(typed.toStdString());
+    station.click(&WindowLogic::BitBtn1Click);
+    station.run.reset();
+    const QStringList lines = station.journalEvents().filter(QStringLiteral("замена: "));
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].contains("стало «" + bound + "» (" + source + ", REGISTRATOR ") &&
+                 lines[0].endsWith(QStringLiteral("; записано")),
+             qPrintable(lines[0]));
+}
+
+// Why the counter number was not read: no koravel.ini apart from a file
+// without a whole number in WindowId.
+void TestWindowLogic::journalOfAMissingCounterNumber_data()
+{
+    QTest::addColumn<QByteArray>("hostIni"); // koravel.ini's content; none when null
+    QTest::addColumn<QString>("counter");
+    QTest::addColumn<QString>("line"); // {ini}: koravel.ini's path
+    QTest::newRow("no koravel.ini") << QByteArray() << "?"
+                                    << "№ окна не получен: нет файла {ini}";
+    QTest::newRow("no WindowId") << QByteArray("[Setup]\r\n") << "?"
+                                 << "№ окна не получен из {ini}: WindowId «»";
+    QTest::newRow("not a whole number") << QByteArray("[Setup]\r\nWindowId=11.6\r\n") << "11.6"
+                                        << "№ окна не получен из {ini}: WindowId «11.6»";
+}
+
+void TestWindowLogic::journalOfAMissingCounterNumber()
+{
+    QFETCH(QByteArray, hostIni);
+    QFETCH(QString, counter);
+    QFETCH(QString, line);
+
+    Station station(newDatabasePath());
+    station.journalApart("counter " + QString::fromUtf8(QTest::currentDataTag()));
+    const QString ini = station.ws.path(QStringLiteral("koravel.ini"));
+    QFile::remove(ini);
+    if (!hostIni.isNull()) {
+        QFile file(ini);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(hostIni);
+    }
+    station.start();
+    station.run.reset();
+    QVERIFY2(station.journalEvents(counter).contains(QString(line).replace("{ini}", ini)),
+             qPrintable(station.journalEvents(counter).join('\n')));
 }
 
 // A failed lookup: the database panel's text stays "Нет подключения", its hint and
@@ -1336,7 +1449,7 @@ void TestWindowLogic::reasonOfAFailedLookup()
     const QString hint = QString::fromStdString(station.view().hints[Panel::StaticText1]);
     QVERIFY2(hint.startsWith(reason) && hint.contains(message), qPrintable(hint));
     QCOMPARE(QString::fromStdString(station.view().hints[Panel::StaticText2]),
-             QStringLiteral("Опрошены порты: ttyS0 (1), ttyS1 (0)"));
+             QStringLiteral("Опрошены порты: ttyS0 — нет ответа (код 1), ttyS1 — ККМ ответила"));
     const QString counter = QFile::exists(station.ws.path(QStringLiteral("koravel.ini")))
                                 ? QStringLiteral("12")
                                 : QString("?");

@@ -166,6 +166,8 @@ Section "Vendral"
   ${EndIf}
 SectionEnd
 
+!include "Guide.nsh"
+
 ; What the installer put there goes, with vendral.ini (and the copy an
 ; interrupted writing of it left), the Start menu entry, the desktop shortcut
 ; the program offered when it points at this program (on the desktop of the

@@ -22,6 +22,17 @@ std::string errorMessage(std::exception_ptr error)
     }
 }
 
+std::string errorBoxMessage(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const HostDbError& e) {
+        return Texts::hostDbErrorBox(e);
+    } catch (...) {
+        return errorMessage(std::current_exception());
+    }
+}
+
 // Where a step's thread sends what is to run on the window's thread: the
 // view's queue, for as long as the logic lives. Shared with the steps'
 // threads, which may outlive the logic.

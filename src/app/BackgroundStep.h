@@ -86,6 +86,9 @@
 // The message of an error (empty for an error that carries none); the
 // database layer's failures worded by Texts::hostDbError.
 std::string errorMessage(std::exception_ptr error);
+// The same for the window's error box: with a Russian line above a message
+// that is only the alias service's English (Texts::hostDbErrorBox).
+std::string errorBoxMessage(std::exception_ptr error);
 
 class BackgroundStep
 {

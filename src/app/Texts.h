@@ -33,6 +33,9 @@ inline constexpr std::string_view kConnected = "Подключено";
 inline constexpr std::string_view kNotConnected = "Нет подключения";
 inline constexpr std::string_view kReplaceFailed = "Не удалось сменить ККМ ";
 inline constexpr std::string_view kReplaced = "ККМ успешно заменен!";
+// Заменить pressed with ККМ № empty: nothing to bind.
+inline constexpr std::string_view kNoSerialToBind =
+    "Не указан № ККМ: впишите заводской номер новой ККМ в поле «ККМ №».";
 
 // The registrar panel's text for a detection's outcome.
 inline std::string registrarStatus(DetectionOutcome outcome, int code = 0)
@@ -57,15 +60,19 @@ inline std::string registrarStatus(DetectionOutcome outcome, int code = 0)
 }
 
 // The registrar panel's hint after a detection: the ports tried, each with
-// the driver's answer (0: the registrar answered there).
+// its outcome in words and, where the registrar did not answer, the driver's
+// own code (its meaning is the driver maker's).
 inline std::string portsTried(const std::vector<std::string>& ports,
                               const std::vector<int>& answers)
 {
     if (answers.empty())
         return ports.empty() ? "Порты не опрошены: список портов пуст" : "Порты не опрошены";
     std::string text = "Опрошены порты:";
-    for (std::size_t i = 0; i < answers.size() && i < ports.size(); ++i)
-        text += (i == 0 ? " " : ", ") + ports[i] + " (" + std::to_string(answers[i]) + ")";
+    for (std::size_t i = 0; i < answers.size() && i < ports.size(); ++i) {
+        text += (i == 0 ? " " : ", ") + ports[i] + " — ";
+        text += answers[i] == 0 ? std::string("ККМ ответила")
+                                : "нет ответа (код " + std::to_string(answers[i]) + ")";
+    }
     return text;
 }
 
@@ -187,6 +194,24 @@ inline std::string hostDbError(const HostDbError& error)
                error.subject + ")";
     }
     return error.what();
+}
+
+// The error box's text for the database layer's failures met in the window:
+// where the message is only the alias service's English, a Russian line
+// above it says what it means here.
+inline std::string hostDbErrorBox(const HostDbError& error)
+{
+    if (error.kind == HostDbError::Kind::AliasStoreUnreadable)
+        return "Файл псевдонимов БД не удалось открыть, и путь к БД Koravel не найден:\n" +
+               hostDbError(error);
+    return hostDbError(error);
+}
+
+// The error box's text after a failed replacement: what became of it, in
+// Russian, above the database's own message.
+inline std::string replacementNotWrittenBox(const std::string& message)
+{
+    return "Замена ККМ не записана, в БД ничего не изменено. Сообщение БД:\n" + message;
 }
 
 // The start-up's own failures, before there is a window or while making it.

@@ -159,8 +159,9 @@ bool WindowLogic::FormCreate()
         if (numberRead) {
             journal.record("№ окна прочитан из " + hostIni);
         } else {
-            journal.record("№ окна не получен из " + hostIni + ": WindowId " +
-                           inQuotes(data->windowId));
+            journal.record(fileExists(hostIni) ? "№ окна не получен из " + hostIni + ": WindowId " +
+                                                     inQuotes(data->windowId)
+                                               : "№ окна не получен: нет файла " + hostIni);
             disableReplace();
             setStatus(Panel::StaticText3, Colour::Red, text(Texts::kNoWindowNumber));
         }
@@ -197,7 +198,7 @@ void WindowLogic::guardedStartup(const std::function<void()>& startupStep)
     try {
         startupStep();
     } catch (...) {
-        failedStartup(errorMessage(std::current_exception()));
+        failedStartup(errorBoxMessage(std::current_exception()));
     }
 }
 
@@ -216,7 +217,7 @@ void WindowLogic::guarded(const std::function<void()>& handlerStep)
     try {
         handlerStep();
     } catch (...) {
-        showError(errorMessage(std::current_exception()));
+        showError(errorBoxMessage(std::current_exception()));
     }
     showControls();
 }
@@ -285,9 +286,13 @@ void WindowLogic::replace()
     // The serial number bound is the one ККМ № shows now, whether detected or
     // typed, without the blanks around it.
     const std::string serial(trimBlanks(view.editText(Edit::Edit2)));
-    if (serial.empty())
+    if (serial.empty()) {
+        journal.record("замена не начата: ККМ № пусто");
+        view.showMessage(text(Texts::kNoSerialToBind));
         return;
+    }
     data->kkmSerial = serial;
+    serialTyped = serial != detectedSerial;
 
     BackgroundStep::Bound bound;
     bound.cancelAfter = options.replacementBound;
@@ -323,9 +328,9 @@ void WindowLogic::showReplacement(const BindingStore::Outcome& outcome)
     std::string line = "замена: было " + inQuotes(data->boundSerial);
     if (outcome.ok && outcome.boundBefore != 0)
         line += " (REGISTRATOR " + std::to_string(outcome.boundBefore) + ")";
-    line += ", стало " + inQuotes(data->kkmSerial);
+    line += ", стало " + inQuotes(data->kkmSerial) + " (" + serialSource();
     if (outcome.ok) {
-        line += " (REGISTRATOR " + std::to_string(data->registratorId) + "), ККМ ";
+        line += ", REGISTRATOR " + std::to_string(data->registratorId) + "), ККМ ";
         if (!data->serialKnown) {
             line += "новая";
         } else if (outcome.takenFrom.empty()) {
@@ -338,11 +343,11 @@ void WindowLogic::showReplacement(const BindingStore::Outcome& outcome)
         line += "; записано";
     } else if (outcome.outcomeUnknown) {
         journal.record(
-            line + "; исход неизвестен: ответ сервера БД на запись не получен: " + outcome.error);
+            line + "); исход неизвестен: ответ сервера БД на запись не получен: " + outcome.error);
         showOutcomeUnknown(Texts::replacementCommitUnknown(outcome.error));
         return;
     } else {
-        line += "; не записано, в БД ничего не изменено: " + outcome.error;
+        line += "); не записано, в БД ничего не изменено: " + outcome.error;
     }
     journal.record(line);
 
@@ -359,13 +364,20 @@ void WindowLogic::showReplacement(const BindingStore::Outcome& outcome)
     }
     view.setPanelColour(Panel::StaticText1, Colour::Red);
     view.setPanelHint(Panel::StaticText1, Texts::replacementFailure(outcome.error));
-    showError(outcome.error);
+    showError(Texts::replacementNotWrittenBox(outcome.error));
     view.setPanelText(Panel::StaticText1, text(Texts::kReplaceFailed));
     // The user asked to close while it ran: now that the outcome is shown.
     if (closeRequested) {
         recordEnd("окно закрыто после исхода замены");
         view.close();
     }
+}
+
+// Whence the serial number a replacement binds: read from the registrar, or
+// typed into ККМ № (an undo by the old serial number reads so).
+std::string WindowLogic::serialSource() const
+{
+    return serialTyped ? "№ введён вручную" : "№ прочитан из ККМ";
 }
 
 void WindowLogic::replacementTimedOut(bool stuck)
@@ -375,7 +387,8 @@ void WindowLogic::replacementTimedOut(bool stuck)
     // steps get a store of their own. That call may still write: no second
     // replacement starts beside it, for the rest of the run.
     journal.record("замена: было " + inQuotes(data->boundSerial) + ", стало " +
-                   inQuotes(data->kkmSerial) + "; исход неизвестен: сервер БД не ответил за " +
+                   inQuotes(data->kkmSerial) + " (" + serialSource() +
+                   "); исход неизвестен: сервер БД не ответил за " +
                    std::to_string(options.replacementBound.count()) +
                    " мс, замена прервана, записана ли она, неизвестно");
     if (stuck) {
@@ -482,6 +495,7 @@ void WindowLogic::ConnectRegistrar(std::function<void(bool connected)> next)
                 if (found.portIndex >= 0)
                     view.selectPort(found.portIndex);
                 data->kkmSerial = found.serial;
+                detectedSerial = found.connected() ? found.serial : std::string();
                 const std::string status = Texts::registrarStatus(found.outcome, found.code);
                 const std::string tried = Texts::portsTried(ports, found.answers);
                 setStatus(Panel::StaticText2, found.connected() ? Colour::Green : Colour::Red,
@@ -557,6 +571,8 @@ void WindowLogic::showDatabaseStatus()
     }
     view.setPanelHint(Panel::StaticText1, std::string());
     setStatus(Panel::StaticText1, Colour::Green, text(Texts::kConnecting));
+    // Where the database is being reached, while it is.
+    view.setEditText(Edit::Edit3, dbPath);
     // The reason goes to the panel's hint and the journal in the same words.
     auto notConnected = [this](const std::string& reason) {
         disableReplace();

@@ -135,6 +135,7 @@ private:
     void showOutcomeUnknown(const std::string& message);
     // A replacement cancelled at its bound: its outcome is not known.
     void replacementTimedOut(bool stuck);
+    std::string serialSource() const;
     // A call that never returned still holds the host database: later steps
     // get one of their own.
     void replaceStuckStore();
@@ -175,6 +176,10 @@ private:
     std::optional<AliasRead> startupAlias;
     std::unique_ptr<alldata> data;
     std::vector<std::string> ports; // ComboBox1's items
+    // The serial number the last detection read (empty when it read none),
+    // and whether the one a replacement binds was typed rather than read.
+    std::string detectedSerial;
+    bool serialTyped = false;
     MainView::Controls shownControls;
     bool replaceDisabled = false;
     bool startingUp = false;

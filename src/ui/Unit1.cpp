@@ -25,18 +25,22 @@ QString fromUtf8(const std::string& text)
     return QString::fromStdString(text);
 }
 
-// The hint of Edit4 comes up after the pointer has rested as long as the
-// layout table says.
+// A control's hint comes up after the pointer has rested on it as long as
+// the layout table says.
 class HintDelayStyle : public QProxyStyle
 {
 public:
+    explicit HintDelayStyle(int delayMs) : delay(delayMs) {}
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override
     {
         if (hint == QStyle::SH_ToolTip_WakeUpDelay)
-            return Layout::hint("Edit4").delayMs;
+            return delay;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
+
+private:
+    int delay;
 };
 
 void setTextColour(QLabel* panel, const QColor& colour)
@@ -84,15 +88,16 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
         setTextColour(label, Green);
     }
     // Edit4's hint, and the panels' (the reason behind a red panel), come up
-    // after the same rest and stay as long.
+    // and stay as the layout table says: the panels' while the pointer rests
+    // on them.
     for (QWidget* w :
          {static_cast<QWidget*>(ui->Edit4), static_cast<QWidget*>(ui->StaticText1),
           static_cast<QWidget*>(ui->StaticText2), static_cast<QWidget*>(ui->StaticText3)}) {
-        auto* hintStyle = new HintDelayStyle;
+        const Layout::Hint& timing = Layout::hint(w->objectName().toStdString());
+        auto* hintStyle = new HintDelayStyle(timing.delayMs);
         hintStyle->setParent(w);
         w->setStyle(hintStyle);
-        if (w != ui->Edit4)
-            w->setToolTipDuration(Layout::hint("Edit4").durationMs);
+        w->setToolTipDuration(timing.durationMs);
     }
 
     const QIcon refresh = Artwork::refreshIcon();
@@ -191,6 +196,18 @@ void TForm1::setCaption(const std::string& caption)
 void TForm1::setPanelColour(Panel p, Colour colour)
 {
     setTextColour(panel(p), colour == Colour::Red ? Red : Green);
+    showPanelReason(p);
+}
+
+// A red panel with a reason behind it shows the help pointer: the reason is
+// in its hint.
+void TForm1::showPanelReason(Panel p)
+{
+    QLabel* label = panel(p);
+    if (label->palette().color(QPalette::WindowText) == Red && !label->toolTip().isEmpty())
+        label->setCursor(Qt::WhatsThisCursor);
+    else
+        label->unsetCursor();
 }
 
 void TForm1::setPanelText(Panel p, const std::string& text)
@@ -201,11 +218,16 @@ void TForm1::setPanelText(Panel p, const std::string& text)
 void TForm1::setPanelHint(Panel p, const std::string& hint)
 {
     panel(p)->setToolTip(fromUtf8(hint));
+    showPanelReason(p);
 }
 
 void TForm1::setEditText(Edit e, const std::string& text)
 {
     edit(e)->setText(fromUtf8(text));
+    // The database's location, often longer than Edit3 shows: whole in its
+    // hint, the server's host and port included.
+    if (e == Edit::Edit3)
+        edit(e)->setToolTip(fromUtf8(text));
 }
 
 std::string TForm1::editText(Edit e) const

@@ -62,6 +62,7 @@ protected:
 
 private:
     QLabel* panel(Panel panel) const;
+    void showPanelReason(Panel panel);
     QLineEdit* edit(Edit edit) const;
 
     std::unique_ptr<Ui::TForm1> ui;

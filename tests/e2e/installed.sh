@@ -31,7 +31,7 @@ binding=$(hostdb_binding "$ws")
 [ "$binding" = "window=12 registrator=4 serial=00107777" ] || fail "binding after: $binding"
 [ -s "$journal" ] || fail "no journal at $journal"
 grep -q ' | окно ? | запуск: '"$ws/vendral"'$' "$journal" || fail "no start in the journal"
-grep -q ' | окно 12 | замена: было «00104413» (REGISTRATOR [0-9]*), стало «00107777» (REGISTRATOR 4), ККМ новая; записано$' \
+grep -q ' | окно 12 | замена: было «00104413» (REGISTRATOR [0-9]*), стало «00107777» (№ прочитан из ККМ, REGISTRATOR 4), ККМ новая; записано$' \
   "$journal" || fail "no replacement in the journal: $(cat "$journal")"
 [ "$(tail -n 1 "$journal" | sed 's/.* | //')" = "конец работы: после замены" ] ||
   fail "the journal's last line: $(tail -n 1 "$journal")"

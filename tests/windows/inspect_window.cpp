@@ -28,6 +28,9 @@
 //   inspect_window --settings F   settings file F as the program reads it:
 //                             its problem, or DbUser, DbPassword, KkmPassword
 //                             and AliasFile, one a line as KEY=VALUE
+//   inspect_window --hints    each hint window of the main window, one a
+//                             line in order of their tools' count: "tools=N
+//                             initial=MS autopop=MS"
 
 #include "app/Settings.h"
 #include "ui/win32/ControlIds.h"
@@ -37,11 +40,13 @@
 #include <windows.h>
 
 #include <aclapi.h>
+#include <commctrl.h>
 #include <objbase.h>
 #include <sddl.h>
 #include <shlguid.h>
 #include <shobjidl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -110,6 +115,39 @@ int printWindow()
                     (style & ES_READONLY) && control.id != kComboBox1 ? 1 : 0,
                     control.id == kComboBox1 ? comboItems(handle).c_str() : text(handle).c_str());
     }
+    return 0;
+}
+
+// The main window's hint windows (tooltips it owns): how many tools each
+// serves, and how long its hints wait and stay.
+struct HintSearch
+{
+    HWND owner;
+    std::vector<std::string> lines;
+};
+
+BOOL CALLBACK noteHintWindow(HWND hwnd, LPARAM found)
+{
+    auto& search = *reinterpret_cast<HintSearch*>(found);
+    wchar_t name[64] = {};
+    ::GetClassNameW(hwnd, name, 64);
+    if (std::wstring(name) == TOOLTIPS_CLASSW && ::GetWindow(hwnd, GW_OWNER) == search.owner)
+        search.lines.push_back(
+            "tools=" + std::to_string(::SendMessageW(hwnd, TTM_GETTOOLCOUNT, 0, 0)) +
+            " initial=" + std::to_string(::SendMessageW(hwnd, TTM_GETDELAYTIME, TTDT_INITIAL, 0)) +
+            " autopop=" + std::to_string(::SendMessageW(hwnd, TTM_GETDELAYTIME, TTDT_AUTOPOP, 0)));
+    return TRUE;
+}
+
+int printHints()
+{
+    HintSearch search{::FindWindowW(L"TForm1", nullptr), {}};
+    if (!search.owner)
+        return 1;
+    ::EnumWindows(&noteHintWindow, reinterpret_cast<LPARAM>(&search));
+    std::sort(search.lines.begin(), search.lines.end());
+    for (const std::string& line : search.lines)
+        std::printf("%s\n", line.c_str());
     return 0;
 }
 
@@ -383,6 +421,8 @@ int wmain(int argc, wchar_t** argv)
         return printSettings(argv[2]);
     if (argc > 2 && std::wstring(argv[1]) == L"--acl")
         return printAccessList(argv[2]);
+    if (argc > 1 && std::wstring(argv[1]) == L"--hints")
+        return printHints();
     if (argc > 2 && std::wstring(argv[1]) == L"--sleep") {
         // Running, and so in the process list, once the file is there.
         if (HANDLE started = ::CreateFileW(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,

@@ -227,16 +227,26 @@ void TForm1::createControls()
     static std::wstring hint = toWideText(Layout::hint("Edit4").text);
     TOOLINFOW tool = hintOver(window, control(kEdit4), hint.data());
     ::SendMessageW(tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-    // The status panels' hints (the reason behind a red panel), empty until
-    // the logic gives one; the panels take the pointer (SS_NOTIFY) for them.
-    for (const int id : {kStaticText1, kStaticText2, kStaticText3}) {
-        TOOLINFOW panelTool = hintOver(window, control(id), const_cast<wchar_t*>(L""));
-        ::SendMessageW(tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&panelTool));
-    }
-    // Lines of a hint break where the hint breaks them, and long ones wrap.
-    ::SendMessageW(tooltip, TTM_SETMAXTIPWIDTH, 0, scaled(400));
     ::SendMessageW(tooltip, TTM_SETDELAYTIME, TTDT_INITIAL, Layout::hint("Edit4").delayMs);
     ::SendMessageW(tooltip, TTM_SETDELAYTIME, TTDT_AUTOPOP, Layout::hint("Edit4").durationMs);
+    // The status panels' hints (the reason behind a red panel), empty until
+    // the logic gives one; the panels take the pointer (SS_NOTIFY) for them.
+    // A tooltip of their own, since they stay far longer than Edit4's.
+    panelTooltip =
+        ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                          WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                          CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr, instance, nullptr);
+    // Edit3's hint, the database's location whole, stays as long.
+    for (const int id : {kStaticText1, kStaticText2, kStaticText3, kEdit3}) {
+        TOOLINFOW panelTool = hintOver(window, control(id), const_cast<wchar_t*>(L""));
+        ::SendMessageW(panelTooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&panelTool));
+    }
+    // Lines of a hint break where the hint breaks them, and long ones wrap.
+    ::SendMessageW(panelTooltip, TTM_SETMAXTIPWIDTH, 0, scaled(400));
+    ::SendMessageW(panelTooltip, TTM_SETDELAYTIME, TTDT_INITIAL,
+                   Layout::hint("StaticText1").delayMs);
+    ::SendMessageW(panelTooltip, TTM_SETDELAYTIME, TTDT_AUTOPOP,
+                   Layout::hint("StaticText1").durationMs);
 }
 
 void TForm1::show(int showCommand)
@@ -267,6 +277,12 @@ LRESULT TForm1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DRAWITEM:
         drawButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
         return TRUE;
+    case WM_SETCURSOR:
+        if (panelHasReason(reinterpret_cast<HWND>(wParam))) {
+            ::SetCursor(::LoadCursorW(nullptr, IDC_HELP));
+            return TRUE;
+        }
+        return ::DefWindowProcW(window, message, wParam, lParam);
     case WM_CTLCOLORSTATIC:
         return reinterpret_cast<LRESULT>(
             colourStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)));
@@ -474,12 +490,31 @@ void TForm1::setPanelHint(Panel which, const std::string& hint)
     std::wstring& text = panelHints[static_cast<std::size_t>(which)];
     text = toWideText(hint);
     TOOLINFOW tool = hintOver(window, panel(which), text.data());
-    ::SendMessageW(tooltip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    ::SendMessageW(panelTooltip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+// A red panel with a reason behind it shows the help pointer: the reason is
+// in its hint.
+bool TForm1::panelHasReason(HWND control) const
+{
+    for (const Panel which : {Panel::StaticText1, Panel::StaticText2, Panel::StaticText3}) {
+        const auto index = static_cast<std::size_t>(which);
+        if (panel(which) == control)
+            return panelColours[index] == kRed && !panelHints[index].empty();
+    }
+    return false;
 }
 
 void TForm1::setEditText(Edit which, const std::string& text)
 {
     ::SetWindowTextW(edit(which), toWideText(text).c_str());
+    // The database's location, often longer than Edit3 shows: whole in its
+    // hint, the server's host and port included.
+    if (which == Edit::Edit3) {
+        locationHint = toWideText(text);
+        TOOLINFOW tool = hintOver(window, edit(which), locationHint.data());
+        ::SendMessageW(panelTooltip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
 }
 
 std::string TForm1::editText(Edit which) const

@@ -63,17 +63,20 @@ private:
     void onCommand(int id, int code);
     void drawButton(const DRAWITEMSTRUCT& item);
     HBRUSH colourStatic(HDC dc, HWND control);
+    bool panelHasReason(HWND control) const;
     void dropPendingTasks();
 
     HINSTANCE instance;
     HWND window = nullptr;
     std::atomic<HWND> postTarget{nullptr};
-    HWND tooltip = nullptr;
+    HWND tooltip = nullptr;      // Edit4's hint
+    HWND panelTooltip = nullptr; // the status panels' hints
     HFONT font = nullptr;
     HBRUSH lightFace = nullptr;
     int dpi = 96;
     std::array<COLORREF, 3> panelColours;
     std::array<std::wstring, 3> panelHints; // the panels' hints, as the tooltip shows them
+    std::wstring locationHint;              // Edit3's
     bool endsLoop = true;                   // closing the window ends the message loop
     WindowLogic* logic = nullptr;
 };

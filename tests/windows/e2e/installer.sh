@@ -54,6 +54,12 @@ done
 startMenu=$("$WINE" cmd /c 'echo %ProgramData%' 2>/dev/null | tr -d '\r')'\Microsoft\Windows\Start Menu\Programs\Vendral.lnk'
 link=$(inspect --link "$startMenu") || fail "no Start menu entry at $startMenu"
 grep -qx 'target C:\\Koravel-installer-test\\Vendral.exe' <<<"$link" || fail "the Start menu entry: $link"
+# The technician's guide beside the program, with its own entry.
+guideMenu=${startMenu%\\*}'\Руководство Vendral.lnk'
+[ -s "$folder/Vendral-руководство.txt" ] || fail "no guide beside the program"
+link=$(inspect --link "$guideMenu") || fail "no Start menu entry for the guide at $guideMenu"
+grep -qx 'target C:\\Koravel-installer-test\\Vendral-руководство.txt' <<<"$link" ||
+  fail "the guide's Start menu entry: $link"
 
 "$WINE" "$folder/Vendral.exe" 2>/dev/null &
 pid=$!
@@ -68,8 +74,10 @@ if "$WINE" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\V
   fail "the entry among installed programs is still there"
 fi
 ! inspect --link "$startMenu" >/dev/null || fail "the Start menu entry is still there"
+[ ! -e "$folder/Vendral-руководство.txt" ] || fail "the guide is still there after the uninstall"
+! inspect --link "$guideMenu" >/dev/null || fail "the guide's Start menu entry is still there"
 [ -d "$folder" ] || fail "the uninstall took the host program's folder"
-pass "silent install, access lists, Start menu entry, start, silent uninstall"
+pass "silent install, access lists, Start menu entries (the program, the guide), start, silent uninstall"
 
 find_desktop
 

@@ -94,6 +94,11 @@ expect_control StaticText2 'enabled=1 readonly=0 Библиотека azimuth.dl
 expect_control Edit2 'enabled=1 readonly=0 '
 xdrive_screenshot "$window" "$e2e/no-driver.png"
 expect_panel_colour "$e2e/no-driver.png" StaticText2 "$RED"
+# Edit4's hint for two and a half seconds; the panels' and Edit3's (the
+# reason behind a red panel, the location whole) stay while the pointer rests.
+hints=$(inspect --hints)
+[ "$hints" = "$(printf 'tools=1 initial=500 autopop=2500\ntools=4 initial=500 autopop=32767')" ] ||
+  fail "the hints: $hints"
 click $((189 + 2 + 30)) $((100 + 10))
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 xdotool type --delay 50 '00109999'
