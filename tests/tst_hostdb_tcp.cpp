@@ -557,101 +557,131 @@ static int replacementTrips(TestDatabase& db, int serverPort, const std::string&
 void TestHostDatabaseTcp::connectionLostAroundTheCommit_data()
 {
     // Which trip's answer is lost, counted back from the replacement's last
-    // (its detach): the commit's, or the last statement's before it.
+    // (its detach) as a replacement before it made them: the commit's, or
+    // the last statement's before it.
     QTest::addColumn<int>("fromTheEnd");
-    QTest::addColumn<bool>("written");
+    QTest::addColumn<bool>("unknown");
     QTest::newRow("the commit's answer lost") << 1 << true;
     QTest::newRow("the last statement's answer lost") << 2 << false;
 }
 
 // The line drops once the server has done what it was asked: after the
 // commit the binding is written and the outcome is said to be unknown; before
-// it nothing is written, and the outcome says so.
+// it nothing is written, and the outcome says so. The trips are counted on a
+// replacement like it, and a busy machine can shift them by one: the case
+// wanted is tried a few times, and whatever each try met, what the outcome
+// says must be what the database holds.
 void TestHostDatabaseTcp::connectionLostAroundTheCommit()
 {
     if (!noServer.isEmpty())
         QSKIP(qPrintable(noServer));
     QFETCH(int, fromTheEnd);
-    QFETCH(bool, written);
-    TestDatabase db(newDatabaseLocation(), "SYSDBA", password);
-    db.run("insert into REGISTRATOR values (1, 'old', 'OLD-1')");
-    db.run("insert into window values (12, '12', 1, 0)");
-    const QStringList before = db.snapshot();
-    const int trips = replacementTrips(db, port.toInt(), password, newDatabaseLocation());
-    QVERIFY(trips > 2);
+    QFETCH(bool, unknown);
+    const QStringList after{"window 12 12 2 0", "REGISTRATOR 1 old [OLD-1]",
+                            "REGISTRATOR 2 Прим07к новый [NEW-2]"};
+    bool met = false;
+    for (int attempt = 1; attempt <= 6 && !met; ++attempt) {
+        TestDatabase db(newDatabaseLocation(), "SYSDBA", password);
+        db.run("insert into REGISTRATOR values (1, 'old', 'OLD-1')");
+        db.run("insert into window values (12, '12', 1, 0)");
+        const QStringList before = db.snapshot();
+        const int trips = replacementTrips(db, port.toInt(), password, newDatabaseLocation());
+        QVERIFY(trips > 2);
 
-    TripCountingRelay relay(port.toInt());
-    relay.loseAnswer(0, trips - fromTheEnd);
-    HostDatabase database({"SYSDBA", password});
-    alldata data;
-    data.windowId = "12";
-    data.kkmSerial = "NEW-2";
-    const HostDatabase::Outcome outcome =
-        database.ReplaceRegistrar("127.0.0.1/" + std::to_string(relay.port) + ":" +
-                                      db.location().substr(db.location().find(':') + 1),
-                                  data);
-    QVERIFY(!outcome.ok);
-    QVERIFY(!outcome.error.empty());
-    QCOMPARE(outcome.outcomeUnknown, written);
-    QCOMPARE(db.snapshot(), written ? (QStringList{"window 12 12 2 0", "REGISTRATOR 1 old [OLD-1]",
-                                                   "REGISTRATOR 2 Прим07к новый [NEW-2]"})
-                                    : before);
+        TripCountingRelay relay(port.toInt());
+        relay.loseAnswer(0, trips - fromTheEnd);
+        HostDatabase database({"SYSDBA", password});
+        alldata data;
+        data.windowId = "12";
+        data.kkmSerial = "NEW-2";
+        const HostDatabase::Outcome outcome =
+            database.ReplaceRegistrar("127.0.0.1/" + std::to_string(relay.port) + ":" +
+                                          db.location().substr(db.location().find(':') + 1),
+                                      data);
+        const QStringList held = db.snapshot();
+        qInfo("try %d: %d trips, answer %d lost: %s", attempt, trips, trips - fromTheEnd,
+              outcome.ok               ? "written"
+              : outcome.outcomeUnknown ? "outcome unknown"
+                                       : "not written");
+        if (outcome.ok || outcome.outcomeUnknown)
+            QVERIFY2(held == after || (outcome.outcomeUnknown && held == before),
+                     qPrintable(held.join(" / ")));
+        else
+            QCOMPARE(held, before); // said to be unchanged: unchanged
+        QVERIFY(outcome.ok || !outcome.error.empty());
+        met =
+            !outcome.ok && outcome.outcomeUnknown == unknown && held == (unknown ? after : before);
+    }
+    QVERIFY2(met, "the trip wanted was never met");
 }
 
 // In the window: the box and the journal say that the outcome is unknown,
-// and the binding read again shows what was written.
+// and the binding read again shows what was written. Tried a few times, as
+// above, each try's outcome checked against the database.
 void TestHostDatabaseTcp::commitAnswerLostInTheWindow()
 {
     if (!noServer.isEmpty())
         QSKIP(qPrintable(noServer));
-    TestDatabase db(newDatabaseLocation(), "SYSDBA", password);
-    db.run("insert into REGISTRATOR values (1, 'old', 'OLD-1')");
-    db.run("insert into window values (12, '12', 1, 0)");
-    const int trips = replacementTrips(db, port.toInt(), password, newDatabaseLocation());
-    QVERIFY(trips > 2);
-
-    TripCountingRelay relay(port.toInt());
-    TempWorkstation ws;
-    ws.write(QStringLiteral("koravel.ini"), "[Setup]\nWindowId=12\n");
-    ws.write(QStringLiteral("aliases.ini"),
-             QByteArray("[KoravelDB]\nSERVER NAME=127.0.0.1/") + QByteArray::number(relay.port) +
-                 ":" + db.location().substr(db.location().find(':') + 1).c_str() + "\n");
-    ws.workstation.settings.dbPassword = password;
-    ws.workstation.journalFolder = ws.path(QStringLiteral("journal")).toStdString();
-    LogicUnderTest run(ws.workstation);
-    QVERIFY(run.start());
-    QCOMPARE(run.view.editText(MainView::Edit::Edit4), std::string("OLD-1"));
-    // The start-up's lookup was the first connection, the replacement is the
-    // next.
-    const int lookups = static_cast<int>(relay.tripsByConnection().size());
-    relay.loseAnswer(lookups, trips - 1);
-    run.view.edits[MainView::Edit::Edit2] = "NEW-2";
-    run.click(&WindowLogic::BitBtn1Click);
-
     const std::string unknown =
         "Связь с сервером БД прервалась, когда замена ККМ уже была отправлена на запись. "
         "Записана ли она, неизвестно: проверьте Тек. № ККМ\n";
-    const auto box = std::find_if(run.view.log.begin(), run.view.log.end(), [&](const auto& line) {
-        return line.rfind("error: " + unknown, 0) == 0;
-    });
-    std::string shown;
-    for (const std::string& line : run.view.log)
-        shown += line + "\n";
-    QVERIFY2(box != run.view.log.end(), shown.c_str());
-    QVERIFY(!run.view.closed);
-    // Read again: what the database holds.
-    QCOMPARE(run.view.editText(MainView::Edit::Edit4), std::string("NEW-2"));
-    QCOMPARE(db.snapshot().first(), QStringLiteral("window 12 12 2 0"));
-    QFile journal(ws.path(QStringLiteral("journal/journal.log")));
-    QVERIFY(journal.open(QIODevice::ReadOnly));
-    const QString journalText = QString::fromUtf8(journal.readAll());
-    QVERIFY2(journalText.contains(QStringLiteral(
-                 "замена: было «OLD-1», стало «NEW-2» (№ введён вручную); исход неизвестен: "
-                 "ответ сервера БД на "
-                 "запись не получен: ")),
-             qPrintable(journalText));
-    QVERIFY2(journalText.contains(QStringLiteral("к нему привязана ККМ «NEW-2»")),
-             qPrintable(journalText));
+    bool met = false;
+    for (int attempt = 1; attempt <= 4 && !met; ++attempt) {
+        TestDatabase db(newDatabaseLocation(), "SYSDBA", password);
+        db.run("insert into REGISTRATOR values (1, 'old', 'OLD-1')");
+        db.run("insert into window values (12, '12', 1, 0)");
+        const int trips = replacementTrips(db, port.toInt(), password, newDatabaseLocation());
+        QVERIFY(trips > 2);
+
+        TripCountingRelay relay(port.toInt());
+        TempWorkstation ws;
+        ws.write(QStringLiteral("koravel.ini"), "[Setup]\nWindowId=12\n");
+        ws.write(QStringLiteral("aliases.ini"),
+                 QByteArray("[KoravelDB]\nSERVER NAME=127.0.0.1/") +
+                     QByteArray::number(relay.port) + ":" +
+                     db.location().substr(db.location().find(':') + 1).c_str() + "\n");
+        ws.workstation.settings.dbPassword = password;
+        ws.workstation.journalFolder = ws.path(QStringLiteral("journal")).toStdString();
+        LogicUnderTest run(ws.workstation);
+        QVERIFY(run.start());
+        QCOMPARE(run.view.editText(MainView::Edit::Edit4), std::string("OLD-1"));
+        // The start-up's lookup was the first connection, the replacement is
+        // the next.
+        const int lookups = static_cast<int>(relay.tripsByConnection().size());
+        relay.loseAnswer(lookups, trips - 1);
+        run.view.edits[MainView::Edit::Edit2] = "NEW-2";
+        run.click(&WindowLogic::BitBtn1Click);
+
+        const auto shown = [&](const std::string& start) {
+            return std::any_of(run.view.log.begin(), run.view.log.end(),
+                               [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+        };
+        const bool written = db.snapshot().first() == QStringLiteral("window 12 12 2 0");
+        if (shown("message: ККМ успешно заменен!")) {
+            QVERIFY(written);
+            continue;
+        }
+        if (!shown("error: " + unknown)) {
+            QVERIFY(!written); // said not to be written: not written
+            continue;
+        }
+        met = written;
+        if (!met)
+            continue;
+        QVERIFY(!run.view.closed);
+        // Read again: what the database holds.
+        QCOMPARE(run.view.editText(MainView::Edit::Edit4), std::string("NEW-2"));
+        QFile journal(ws.path(QStringLiteral("journal/journal.log")));
+        QVERIFY(journal.open(QIODevice::ReadOnly));
+        const QString journalText = QString::fromUtf8(journal.readAll());
+        QVERIFY2(journalText.contains(QStringLiteral(
+                     "замена: было «OLD-1», стало «NEW-2» (№ введён вручную); исход неизвестен: "
+                     "ответ сервера БД на запись не получен: ")),
+                 qPrintable(journalText));
+        QVERIFY2(journalText.contains(QStringLiteral("к нему привязана ККМ «NEW-2»")),
+                 qPrintable(journalText));
+    }
+    QVERIFY2(met, "the commit's answer was never the one lost");
 }
 
 int main(int argc, char* argv[])
