@@ -127,6 +127,7 @@ lane_scale=10
 lane_log=$i686/lane.log
 if [ "$WINDOWS_ARCH" = i686 ]; then
   i686_lane=false # the Windows tests below are the i686 build's already
+  report_expect ia32_guest_any_folder - "this kernel runs 32-bit programs: no emulated machine is prepared"
 elif ! $i686_lane; then
   report_skip "Windows (i686, emulated)" "the 32-bit lane" - "left out by --no-i686"
 fi
@@ -162,8 +163,16 @@ finish_lane() {
   echo "Windows (i686, emulated): tests"
   cat "$lane_log"
   report_ctest_skips "Windows (i686, emulated)" "$i686" "$lane_log"
-  [ "$status" -eq 0 ] || exit "$status"
   report_end "Windows (i686, emulated): tests" "$(stat -c %Y "$lane_log")000000"
+  if [ "$status" -ne 0 ]; then
+    # The emulated machine's own reason (it did not start, could not reach
+    # the tree), else ctest's failed tests.
+    reason=$(grep -a '^ia32-guest: ' "$lane_log" | tail -n 1 | sed 's/; its console:$//' || true)
+    [ -n "$reason" ] || reason=$(grep -a -A 30 'The following tests FAILED' "$lane_log" |
+      sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\) .*/\1/p' | paste -sd ' ' || true)
+    report_note "Windows (i686, emulated): tests" "failed, status $status${reason:+: ${reason#ia32-guest: }}"
+    exit "$status"
+  fi
 }
 
 # The order keeps both cores busy: the smallest build first, so that its
