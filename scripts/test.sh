@@ -146,7 +146,17 @@ if $i686_lane; then
   shipped=$(ls -t dist/Vendral-*-win32-setup.exe | head -n 1)
   cmake -S . -B "$i686" -DVENDRAL_SHIPPED_INSTALLER="$PWD/$shipped" >/dev/null
   report_begin "Windows (i686, emulated): tests"
-  setsid scripts/lib/ia32-guest.sh --timeout 3000 -- \
+  # The Wine prefixes kept on this machine (tests/windows/prefix.sh), shared
+  # with the emulated machine: a fresh tree unpacks the 32-bit one made by
+  # an earlier run in seconds, where making it takes minutes there.
+  kept_prefixes=${VENDRAL_WINE_PREFIXES:-${XDG_CACHE_HOME:-$HOME/.cache}/vendral/wine-prefixes}
+  kept_share=()
+  if [ "$kept_prefixes" != none ] && mkdir -p "$kept_prefixes" 2>/dev/null; then
+    export VENDRAL_WINE_PREFIXES=$kept_prefixes
+    export IA32_GUEST_PASS="${IA32_GUEST_PASS:-} VENDRAL_WINE_PREFIXES"
+    kept_share=(--share "$kept_prefixes")
+  fi
+  setsid scripts/lib/ia32-guest.sh --timeout 3000 "${kept_share[@]}" -- \
     tests/windows/emulated-ctest.sh "$i686" --output-on-failure --no-tests=error -j 2 \
     --timeout $((300 * lane_scale)) >"$lane_log" 2>&1 &
   lane=$!
