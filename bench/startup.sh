@@ -27,14 +27,20 @@
 # just after its commit (the interval a lookup spans in Vendral), and is
 # timed from its start to its end besides. Vendral's work beyond its window
 # is its finish less the layout twin's (the same window with nothing behind
-# it), set against the floor program's lookup. Over TCP one more start runs
-# through bench/trip_count, a relay that counts the round trips to the
-# server. Prints medians and vendral's ratios to the yardsticks.
+# it), set against the critical path of that work: the floor program's
+# lookup, or with the slow port the driver's wait on it. Over TCP one more
+# start runs through bench/trip_count, a relay that counts the round trips
+# to the server. Prints medians and vendral's ratios to the yardsticks
+# (docs/startup-benchmark.md says what each is). Each program runs in a PID
+# namespace of its own (scripts/lib/private-pids.sh), so that a process
+# named like the host program elsewhere on the machine stops none.
 #
 # Where the Windows tree is built (WINDOWS_BUILD_DIR, else the
 # build-windows-ARCH that scripts/test.sh builds here), the Windows twin is
-# timed the same way under Wine beside a bare Win32 window of the same size
-# (bench/bare_window_win32.cpp), both from that tree.
+# timed the same way under Wine beside the Win32 layout twin
+# (bench/layout_twin_win32.cpp: Vendral's Win32 window with nothing behind
+# it) and a bare Win32 window of the same size (bench/bare_window_win32.cpp),
+# all from that tree.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)

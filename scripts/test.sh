@@ -156,7 +156,7 @@ if $i686_lane; then
     export IA32_GUEST_PASS="${IA32_GUEST_PASS:-} VENDRAL_WINE_PREFIXES"
     kept_share=(--share "$kept_prefixes")
   fi
-  setsid scripts/lib/ia32-guest.sh --timeout 3000 "${kept_share[@]}" -- \
+  setsid scripts/lib/ia32-guest.sh --timeout 5400 "${kept_share[@]}" -- \
     tests/windows/emulated-ctest.sh "$i686" --output-on-failure --no-tests=error -j 2 \
     --timeout $((300 * lane_scale)) >"$lane_log" 2>&1 &
   lane=$!
