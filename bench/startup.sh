@@ -27,14 +27,20 @@
 # just after its commit (the interval a lookup spans in Vendral), and is
 # timed from its start to its end besides. Vendral's work beyond its window
 # is its finish less the layout twin's (the same window with nothing behind
-# it), set against the floor program's lookup. Over TCP one more start runs
-# through bench/trip_count, a relay that counts the round trips to the
-# server. Prints medians and vendral's ratios to the yardsticks.
+# it), set against the critical path of that work: the floor program's
+# lookup, or with the slow port the driver's wait on it. Over TCP one more
+# start runs through bench/trip_count, a relay that counts the round trips
+# to the server. Prints medians and vendral's ratios to the yardsticks
+# (docs/startup-benchmark.md says what each is). Each program runs in a PID
+# namespace of its own (scripts/lib/private-pids.sh), so that a process
+# named like the host program elsewhere on the machine stops none.
 #
 # Where the Windows tree is built (WINDOWS_BUILD_DIR, else the
 # build-windows-ARCH that scripts/test.sh builds here), the Windows twin is
-# timed the same way under Wine beside a bare Win32 window of the same size
-# (bench/bare_window_win32.cpp), both from that tree.
+# timed the same way under Wine beside the Win32 layout twin
+# (bench/layout_twin_win32.cpp: Vendral's Win32 window with nothing behind
+# it) and a bare Win32 window of the same size (bench/bare_window_win32.cpp),
+# all from that tree.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -54,6 +60,38 @@ if [ ! -x "$probe" ]; then
   exit 1
 fi
 
+# The processes named like the host program, as Vendral looks for them (the
+# file name of the command's first argument, or the kernel's name of the
+# process, holding KORAVEL.EXE in any case): "PID NAME" a line.
+host_programs() {
+  local dir first comm
+  for dir in /proc/[0-9]*; do
+    comm=$(cat "$dir/comm" 2>/dev/null) || continue
+    first=$(tr '\0' '\n' 2>/dev/null <"$dir/cmdline" | head -n 1) || first=
+    first=${first##*[/\\]}
+    if [[ ${comm^^} == *KORAVEL.EXE* || ${first^^} == *KORAVEL.EXE* ]]; then
+      echo "${dir#/proc/} ${first:-$comm}"
+    fi
+  done
+}
+# Every Vendral that sees one stops at once ("программа Koravel запущена").
+# Each program measured here runs in a PID namespace of its own
+# (scripts/lib/private-pids.sh), where it sees only its own processes, so
+# that one elsewhere on the machine (a test run's) costs no run. Where the
+# kernel gives no such namespace, the benchmark does not start while one
+# runs, rather than lose its measurements.
+isolate=("$root/scripts/lib/private-pids.sh")
+if ! "${isolate[0]}" --check; then
+  isolate=()
+  found=$(host_programs)
+  if [ -n "$found" ]; then
+    echo "bench: a process named like the host program runs on this machine (PID ${found%%$'\n'*})," \
+      "and no PID namespace of its own can be had here: every Vendral started now would stop" \
+      "at once; run the benchmark once it has ended" >&2
+    exit 1
+  fi
+fi
+
 work=$(mktemp -d)
 server=$work/firebird-server
 trap 'xdrive_stop; "$root/tests/firebird/private-server.sh" stop "$server" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
@@ -64,7 +102,8 @@ mkdir -m 0700 "$XDG_RUNTIME_DIR"
 # The three workstations: the demo's, one with a slow port, one over TCP.
 "$root/scripts/make-workstation.sh" "$work/demo" "$build" >/dev/null
 "$root/scripts/make-workstation.sh" "$work/slow" "$build" >/dev/null
-printf 'NoAnswerDelayMs=1000\n' >>"$work/slow/azimuth-sim.ini"
+slow_port_wait_ms=1000
+printf 'NoAnswerDelayMs=%d\n' "$slow_port_wait_ms" >>"$work/slow/azimuth-sim.ini"
 "$root/scripts/make-workstation.sh" "$work/tcp" "$build" >/dev/null
 "$root/tests/firebird/private-server.sh" start "$server" >/dev/null
 port=$(cat "$server/port")
@@ -90,9 +129,13 @@ declare -A title=([demo]="demo workstation (embedded)" [slow]="driver with one s
 measure() {
   local out=$1
   shift
-  if ! "$probe" "$@" >>"$work/$out.txt" 2>"$work/stderr"; then
+  local found
+  if ! "${isolate[@]}" "$probe" "$@" >>"$work/$out.txt" 2>"$work/stderr"; then
     echo "bench: $out:" >&2
     cat "$work/stderr" >&2
+    found=$(host_programs)
+    [ ${#isolate[@]} -gt 0 ] || [ -z "$found" ] ||
+      echo "bench: a process named like the host program came meanwhile (PID ${found%%$'\n'*})" >&2
     return 1
   fi
 }
@@ -107,7 +150,7 @@ floor() {
   [ "$scenario" != tcp ] || db=$tcp_db
   start=${EPOCHREALTIME//[!0-9]/}
   lookup=$(FIREBIRD_LOCK=$work/$scenario/firebird/lock FIREBIRD_TMP=$work/$scenario/firebird/tmp \
-    VENDRAL_BENCH_PASSWORD=$password "$build/bench/floor_lookup" "$db" 12 00107777) || {
+    VENDRAL_BENCH_PASSWORD=$password "${isolate[@]}" "$build/bench/floor_lookup" "$db" 12 00107777) || {
     echo "bench: the floor program failed on $scenario" >&2
     return 1
   }
@@ -134,14 +177,27 @@ for _ in $(seq "$runs"); do
   measure bare 'Bare window' -- "$build/bench/bare_window"
 done
 
-# One more start over TCP, through the relay that counts the round trips.
-coproc relay { "$build/bench/trip_count" "$port"; }
-read -r relay_port <&"${relay[0]}"
+# One more start over TCP, through the relay that counts the round trips. It
+# prints its port, relays until its input ends, then prints its count: its
+# input is a pipe held open here, its output a file, so that its count is
+# read after it has ended, from no descriptor of its.
+mkfifo "$work/relay-input"
+"$build/bench/trip_count" "$port" <"$work/relay-input" >"$work/relay-output" &
+relay=$!
+exec {relay_input}>"$work/relay-input"
+relay_port=
+for _ in $(seq 100); do
+  relay_port=$(sed -n 1p "$work/relay-output")
+  [ -z "$relay_port" ] || break
+  kill -0 "$relay" 2>/dev/null || break
+  sleep 0.1
+done
+[ -n "$relay_port" ] || { echo "bench: the round-trip relay did not start" >&2; exit 1; }
 sed -i "s|^SERVER NAME=.*|SERVER NAME=127.0.0.1/$relay_port:$tcp_path|" "$work/tcp/aliases.ini"
 (. "$work/tcp/environment" && measure relay 'Vendral 1.0.0.1' "${arrow[@]}" -- "$work/tcp/vendral")
-relay_out=${relay[0]}
-eval "exec ${relay[1]}>&-" # the relay's input ends: it prints its count
-read -r trips <&"$relay_out"
+exec {relay_input}>&- # the relay's input ends: it prints its count and ends
+wait "$relay" || { echo "bench: the round-trip relay failed" >&2; exit 1; }
+trips=$(sed -n 2p "$work/relay-output")
 
 # The Windows twin under Wine: Vendral.exe's logic and Win32 view (the
 # Windows tests' VendralRecorded.exe: the same program with the recorded host
@@ -151,19 +207,24 @@ read -r trips <&"$relay_out"
 # Windows tests' Wine prefix, its Wine server kept running throughout, so that
 # neither pays for the server's start; each is started once first, unmeasured.
 windows_twin() {
-  local wbuild=$1 wine recorded simulator bare key n=0 name desktop desktop_unix wws
+  local wbuild=$1 wine recorded simulator bare twin key n=0 name desktop desktop_unix wws
   # The Wine the tree's tests run under.
   wine=$(grep -o 'WINE=[^;"]*' "$wbuild/tests/windows/CTestTestfile.cmake" 2>/dev/null | head -n 1)
   wine=${wine#WINE=}
   recorded=$(find "$wbuild/tests/windows" -maxdepth 1 -name VendralRecorded.exe | head -n 1)
   simulator=$(find "$wbuild/tests/windows" -name azimuth.dll | head -n 1)
   bare=$wbuild/bare_window_win32.exe
-  if [ -z "$wine" ] || [ -z "$recorded" ] || [ -z "$simulator" ] || [ ! -f "$bare" ]; then
+  twin=$wbuild/layout_twin_win32.exe
+  if [ -z "$wine" ] || [ -z "$recorded" ] || [ -z "$simulator" ] || [ ! -f "$bare" ] || [ ! -f "$twin" ]; then
     echo "Windows twin: not measured: $wbuild lacks its tests' Wine, VendralRecorded.exe, the" \
-      "simulator or bare_window_win32.exe (build it as scripts/test.sh does)"
+      "simulator, bare_window_win32.exe or layout_twin_win32.exe (build it as scripts/test.sh does)"
     return 0
   fi
   local arch template=$wbuild/tests/windows/template locale=$wbuild/tests/windows/locale
+  # Under Wine, Vendral.exe looks for the host program among the Wine
+  # server's programs only, and the Wine server must see its programs'
+  # process ids as they do: no namespace of their own.
+  local isolate=()
   arch=$(grep -o 'WINEARCH=win[0-9]*' "$wbuild/tests/windows/CTestTestfile.cmake" | head -n 1)
   arch=${arch#WINEARCH=}
   WINE=$wine WINEARCH=$arch bash "$root/tests/windows/prefix.sh" "$template" "$locale" >/dev/null
@@ -200,11 +261,14 @@ windows_twin() {
     (umask 077 && printf '[Settings]\r\nAliasFile=Z:%s\r\n' "${wws//\//\\}\\aliases.ini" \
       >"$wws/vendral.ini")
     : >"$work/win-vendral.txt"
+    : >"$work/win-twin.txt"
     : >"$work/win-bare.txt"
     measure win-warm 'Vendral 1.0.0.1' "${win_arrow[@]}" -- "$wine" "$wws/Vendral.exe"
+    measure win-warm 'Layout twin' "${win_arrow[@]}" -- "$wine" "$twin"
     measure win-warm 'Bare window' -- "$wine" "$bare"
     for _ in $(seq "$runs"); do
       measure win-vendral 'Vendral 1.0.0.1' "${win_arrow[@]}" -- "$wine" "$wws/Vendral.exe"
+      measure win-twin 'Layout twin' "${win_arrow[@]}" -- "$wine" "$twin"
       measure win-bare 'Bare window' -- "$wine" "$bare"
     done
   )
@@ -250,13 +314,25 @@ for s in "${scenarios[@]}"; do
     -v w="$(median <"$work/floor-$s.txt")" 'BEGIN { printf "| %s | %.1f | %.0f |\n", n, l, w }'
 done
 
-printf '\n| vendral, scenario | finished / layout twin | finished / bare window | (finished − layout twin finished) / floor lookup | peak memory / layout twin |\n'
-printf '|---|---:|---:|---:|---:|\n'
+# Vendral's work beyond its window (its finish less the layout twin's) is
+# set against what sets that work's length: the floor program's lookup
+# where the lookup does, the driver's wait on the slow port where that
+# wait does (the lookup's first half is done well before the wait ends, and
+# its second half waits for the detection).
+declare -A yardstick_name yardstick
+for s in "${scenarios[@]}"; do
+  yardstick_name[$s]="the floor program's lookup"
+  yardstick[$s]=$(median <"$work/floor-lookup-$s.txt")
+done
+yardstick_name[slow]="the driver's wait on the first port"
+yardstick[slow]=$slow_port_wait_ms
+printf '\n| vendral, scenario | finished / layout twin | finished / bare window | (finished − layout twin finished) / critical path | critical path (ms) | peak memory / layout twin |\n'
+printf '|---|---:|---:|---:|---|---:|\n'
 for s in "${scenarios[@]}"; do
   awk -v n="${title[$s]}" -v d="$(column "vendral-$s" 2)" \
     -v k="$(column "vendral-$s" 3)" -v td="$(column twin 2)" -v tk="$(column twin 3)" \
-    -v bd="$(column bare 2)" -v f="$(median <"$work/floor-lookup-$s.txt")" \
-    'BEGIN { printf "| %s | %.2f× | %.2f× | %.2f× | %.2f× |\n", n, d / td, d / bd, (d - td) / f, k / tk }'
+    -v bd="$(column bare 2)" -v f="${yardstick[$s]}" -v fn="${yardstick_name[$s]}" \
+    'BEGIN { printf "| %s | %.2f× | %.2f× | %.2f× | %s, %.0f | %.2f× |\n", n, d / td, d / bd, (d - td) / f, fn, f, k / tk }'
 done
 gap=$(awk '$4 >= 0 { print $2 - $4 }' "$work/vendral-slow.txt" | median)
 printf '\nSlow port: the start-up finished %s ms after the registrar panel showed its outcome (median; of %s runs where the probe saw the progress text)\n' \
@@ -264,14 +340,20 @@ printf '\nSlow port: the start-up finished %s ms after the registrar panel showe
 printf 'Round trips to the server in one start over TCP: %s\n' "$trips"
 
 printf '\nThe Windows twin under Wine (%s), median of %d runs\n\n' "${windows_build##*/}" "$runs"
-if [ -s "$work/win-vendral.txt" ] && [ -s "$work/win-bare.txt" ]; then
+if [ -s "$work/win-vendral.txt" ] && [ -s "$work/win-twin.txt" ] && [ -s "$work/win-bare.txt" ]; then
   printf '| program | window on screen (ms) | start-up finished (ms) | peak memory of the Wine process (MiB) |\n'
   printf '|---|---:|---:|---:|\n'
   row "Vendral.exe (recorded database)" "$(column win-vendral 1)" "$(column win-vendral 2)" "$(column win-vendral 3)"
+  row "Win32 layout twin" "$(column win-twin 1)" "$(column win-twin 2)" "$(column win-twin 3)"
   row "bare Win32 window" "$(column win-bare 1)" "$(column win-bare 2)" "$(column win-bare 3)"
-  awk -v s="$(column win-vendral 1)" -v d="$(column win-vendral 2)" -v bs="$(column win-bare 1)" \
-    -v bd="$(column win-bare 2)" \
-    'BEGIN { printf "\nVendral.exe / bare Win32 window: on screen %.2f×, finished %.2f×\n", s / bs, d / bd }'
+  awk -v s="$(column win-vendral 1)" -v d="$(column win-vendral 2)" -v k="$(column win-vendral 3)" \
+    -v ts="$(column win-twin 1)" -v td="$(column win-twin 2)" -v tk="$(column win-twin 3)" \
+    -v bs="$(column win-bare 1)" -v bd="$(column win-bare 2)" \
+    'BEGIN {
+      printf "\nVendral.exe / Win32 layout twin: on screen %.2f×, finished %.2f×, peak memory %.2f×\n", s / ts, d / td, k / tk
+      printf "Vendral.exe / bare Win32 window: on screen %.2f×, finished %.2f×\n", s / bs, d / bd
+      printf "Vendral.exe finished − Win32 layout twin finished: %.0f ms\n", d - td
+    }'
 else
   echo "not measured"
 fi

@@ -127,6 +127,7 @@ lane_scale=10
 lane_log=$i686/lane.log
 if [ "$WINDOWS_ARCH" = i686 ]; then
   i686_lane=false # the Windows tests below are the i686 build's already
+  report_expect ia32_guest_any_folder - "this kernel runs 32-bit programs: no emulated machine is prepared"
 elif ! $i686_lane; then
   report_skip "Windows (i686, emulated)" "the 32-bit lane" - "left out by --no-i686"
 fi
@@ -146,7 +147,17 @@ if $i686_lane; then
   shipped=$(ls -t dist/Vendral-*-win32-setup.exe | head -n 1)
   cmake -S . -B "$i686" -DVENDRAL_SHIPPED_INSTALLER="$PWD/$shipped" >/dev/null
   report_begin "Windows (i686, emulated): tests"
-  setsid scripts/lib/ia32-guest.sh --timeout 3000 -- \
+  # The Wine prefixes kept on this machine (tests/windows/prefix.sh), shared
+  # with the emulated machine: a fresh tree unpacks the 32-bit one made by
+  # an earlier run in seconds, where making it takes minutes there.
+  kept_prefixes=${VENDRAL_WINE_PREFIXES:-${XDG_CACHE_HOME:-$HOME/.cache}/vendral/wine-prefixes}
+  kept_share=()
+  if [ "$kept_prefixes" != none ] && mkdir -p "$kept_prefixes" 2>/dev/null; then
+    export VENDRAL_WINE_PREFIXES=$kept_prefixes
+    export IA32_GUEST_PASS="${IA32_GUEST_PASS:-} VENDRAL_WINE_PREFIXES"
+    kept_share=(--share "$kept_prefixes")
+  fi
+  setsid scripts/lib/ia32-guest.sh --timeout 5400 "${kept_share[@]}" -- \
     tests/windows/emulated-ctest.sh "$i686" --output-on-failure --no-tests=error -j 2 \
     --timeout $((300 * lane_scale)) >"$lane_log" 2>&1 &
   lane=$!
@@ -163,8 +174,16 @@ finish_lane() {
   echo "Windows (i686, emulated): tests"
   cat "$lane_log"
   report_ctest_skips "Windows (i686, emulated)" "$i686" "$lane_log"
-  [ "$status" -eq 0 ] || exit "$status"
   report_end "Windows (i686, emulated): tests" "$(stat -c %Y "$lane_log")000000"
+  if [ "$status" -ne 0 ]; then
+    # The emulated machine's own reason (it did not start, could not reach
+    # the tree), else ctest's failed tests.
+    reason=$(grep -a '^ia32-guest: ' "$lane_log" | tail -n 1 | sed 's/; its console:$//' || true)
+    [ -n "$reason" ] || reason=$(grep -a -A 30 'The following tests FAILED' "$lane_log" |
+      sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\) .*/\1/p' | paste -sd ' ' || true)
+    report_note "Windows (i686, emulated): tests" "failed, status $status${reason:+: ${reason#ia32-guest: }}"
+    exit "$status"
+  fi
 }
 
 # The order keeps both cores busy: the smallest build first, so that its

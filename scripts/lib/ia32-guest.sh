@@ -11,7 +11,10 @@
 # root in the current folder with this environment's PATH, LANG, HOME and
 # the variables named in IA32_GUEST_PASS (blank-separated). Its output is
 # printed as it comes and its exit status returned; a guest still running
-# after --timeout seconds (default 3600) is ended, status 124. The guest has
+# after --timeout seconds (default 3600) is ended, status 124; one that does
+# not start, cannot mount a shared folder or cannot reach the current
+# folder ends at once, status 125, the reason on a line of its own that
+# begins "ia32-guest:". The guest has
 # two processors and --memory MiB (default 8192), of which its /tmp may take
 # all but a gibibyte. The kernel
 # (Debian's own, unpacked, never installed) and the small start-up image are
@@ -104,7 +107,7 @@ run=$(mktemp -d "$cache/run.XXXXXX")
 trap 'rm -rf "$run"' EXIT
 shares=("$PWD" "${shares[@]}")
 {
-  printf 'cd %q\n' "$PWD"
+  printf 'cd %q || { echo "ia32-guest: the guest cannot reach %q" >&2; exit 125; }\n' "$PWD" "$PWD"
   for v in PATH LANG LC_ALL HOME ${IA32_GUEST_PASS:-}; do
     [ -z "${!v+x}" ] || printf 'export %s=%q\n' "$v" "${!v}"
   done
@@ -131,17 +134,42 @@ timeout --kill-after=10 "$timeout" qemu-system-x86_64 -accel tcg,thread=multi -s
   -cpu max,-smap,-la57 -nic none -display none -no-reboot -monitor none \
   -serial "file:$run/console" -kernel "$vmlinuz" -initrd "$initrd" \
   -append "console=ttyS0 quiet panic=-1 rdinit=/init tmp_mib=$((memory - 1024))" "${virtfs[@]}" \
-  </dev/null || status=$?
+  </dev/null &
+guest=$!
+# The guest's start-up: about ten seconds on idle cores. One that has not
+# reached the command within IA32_GUEST_BOOT_TIMEOUT seconds (default 300,
+# for busy cores) is ended at once, not after the command's whole time.
+boot_limit=${IA32_GUEST_BOOT_TIMEOUT:-300}
+boot_deadline=$((${EPOCHREALTIME//[!0-9]/} + boot_limit * 1000000))
+started=true
+while [ ! -e "$run/started" ] && kill -0 "$guest" 2>/dev/null; do
+  if [ "${EPOCHREALTIME//[!0-9]/}" -ge "$boot_deadline" ]; then
+    started=false
+    kill "$guest" 2>/dev/null || true
+    break
+  fi
+  sleep 0.2
+done
+wait "$guest" || status=$?
 sleep 0.5
 kill "$tailer" 2>/dev/null || true
 wait "$tailer" 2>/dev/null || true
+if ! $started; then
+  echo "ia32-guest: the guest did not start within $boot_limit s; its console:" >&2
+  tail -n 40 "$run/console" >&2 2>/dev/null || true
+  exit 125
+fi
 if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
   echo "ia32-guest: the guest did not end within $timeout s" >&2
   exit 124
 fi
 if [ ! -f "$run/status" ]; then
-  echo "ia32-guest: the guest ended without the command's status; its console:" >&2
-  tail -n 40 "$run/console" >&2
+  if [ -e "$run/started" ]; then
+    echo "ia32-guest: the guest ended without the command's status; its console:" >&2
+  else
+    echo "ia32-guest: the guest did not start (the emulator's status $status); its console:" >&2
+  fi
+  tail -n 40 "$run/console" >&2 2>/dev/null || true
   exit 125
 fi
 exit "$(cat "$run/status")"
@@ -161,12 +189,9 @@ mount -t 9p -o "$opts" run /mnt/run
 mount -t tmpfs -o size=5g layer /mnt/layer
 mkdir -p /mnt/layer/upper /mnt/layer/work
 mount -t overlay -o lowerdir=/mnt/lower,upperdir=/mnt/layer/upper,workdir=/mnt/layer/work overlay /newroot
-i=0
-while read -r dir; do
-  mkdir -p "/newroot$dir"
-  mount -t 9p -o "$opts" "share$i" "/newroot$dir"
-  i=$((i + 1))
-done </mnt/run/shares
+# The system's own folders first, the guest's /tmp among them, then the
+# shares: a share under /tmp (a checkout there) is mounted over the guest's
+# /tmp, not hidden by it.
 mkdir -p /newroot/run/guest
 mount --bind /mnt/run /newroot/run/guest
 mount -t proc proc /newroot/proc
@@ -176,8 +201,19 @@ mkdir -p /newroot/dev/pts /newroot/dev/shm
 mount -t devpts devpts /newroot/dev/pts
 mount -t tmpfs shm /newroot/dev/shm
 mount -t tmpfs -o "size=$(sed -n 's/.*tmp_mib=\([0-9]*\).*/\1/p' /proc/cmdline)m" tmp /newroot/tmp
+i=0
+while read -r dir; do
+  if ! mkdir -p "/newroot$dir" || ! mount -t 9p -o "$opts" "share$i" "/newroot$dir"; then
+    echo "ia32-guest: the guest could not mount the shared folder $dir" >>/mnt/run/output
+    echo 125 >/mnt/run/status
+    sync
+    poweroff -f
+  fi
+  i=$((i + 1))
+done </mnt/run/shares
 ln -sf /proc/self/fd /newroot/dev/fd
 hostname ia32-guest
+: >/mnt/run/started
 chroot /newroot /bin/bash /run/guest/command.sh >/mnt/run/output 2>&1 </dev/null
 echo $? >/mnt/run/status
 sync

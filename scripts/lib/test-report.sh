@@ -9,7 +9,7 @@
 # leaves out (report_skip).
 
 REPORT_SPANS=()    # the names of the timed spans, in the order begun
-declare -A REPORT_START REPORT_SECONDS
+declare -A REPORT_START REPORT_SECONDS REPORT_NOTE
 REPORT_SKIPS=()    # "suite<TAB>test<TAB>case<TAB>reason"
 REPORT_EXPECTED=() # "test glob<TAB>case glob<TAB>why it is expected"
 # The clock in microseconds, digits only: $EPOCHREALTIME holds the locale's
@@ -33,6 +33,11 @@ report_begin() {
 report_end() {
   local end=${2:-${EPOCHREALTIME//[!0-9]/}}
   REPORT_SECONDS[$1]=$(((end - ${REPORT_START[$1]}) / 1000000))
+}
+
+# report_note NAME TEXT: printed after NAME's time (why it failed, say).
+report_note() {
+  REPORT_NOTE[$1]=$2
 }
 
 # report_skip SUITE TEST CASE REASON: a skip the script itself makes (CASE -
@@ -98,10 +103,12 @@ report_finish() {
   echo "Time of each suite:"
   for name in "${REPORT_SPANS[@]}"; do
     if [ -n "${REPORT_SECONDS[$name]:-}" ]; then
-      printf '  %-46s %s\n' "$name" "$(_report_time "${REPORT_SECONDS[$name]}")"
+      printf '  %-46s %s%s\n' "$name" "$(_report_time "${REPORT_SECONDS[$name]}")" \
+        "${REPORT_NOTE[$name]:+ (${REPORT_NOTE[$name]})}"
     else
-      printf '  %-46s %s (not finished)\n' "$name" \
-        "$(_report_time $(((${EPOCHREALTIME//[!0-9]/} - ${REPORT_START[$name]}) / 1000000)))"
+      printf '  %-46s %s (not finished%s)\n' "$name" \
+        "$(_report_time $(((${EPOCHREALTIME//[!0-9]/} - ${REPORT_START[$name]}) / 1000000)))" \
+        "${REPORT_NOTE[$name]:+: ${REPORT_NOTE[$name]}}"
     fi
   done
   printf '  %-46s %s\n' "the whole command" "$(_report_time $(((${EPOCHREALTIME//[!0-9]/} - REPORT_BEGUN) / 1000000)))"

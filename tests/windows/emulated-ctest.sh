@@ -5,15 +5,26 @@
 # over the shared folder, and large programs mapped straight from the shared
 # folder have come up corrupted. What the run leaves that matters afterwards
 # goes back to the shared tree: ctest's logs, the prefix template when it
-# was made in this run (so that the next run finds it), and the folders of
-# the end-to-end scripts that failed (without their prefix copies).
+# was made in this run and is not kept on the host (so that the next run
+# finds it), and the folders of the end-to-end scripts that failed (without
+# their prefix copies). The host's kept prefixes are used where their folder
+# is shared and named in VENDRAL_WINE_PREFIXES (scripts/test.sh does so).
 #
 #   emulated-ctest.sh BUILD_DIR [CTEST_ARGUMENT...]     (in the guest, as root)
 set -euo pipefail
 build=$(realpath "$1")
 shift
+template=tests/windows/template
+# The prefixes kept on the host machine (tests/windows/prefix.sh), when the
+# folder they are kept in is shared with this machine; else none, for this
+# machine's own home is in its memory and goes with it.
+export VENDRAL_WINE_PREFIXES=${VENDRAL_WINE_PREFIXES:-none}
 memory=$(mktemp -d /tmp/tree.XXXXXX)
-cp -a "$build/." "$memory/"
+# The tree's own prefix template is left behind where the kept prefixes
+# are there: unpacking the kept one is quicker than copying it file by file.
+exclude=()
+[ "$VENDRAL_WINE_PREFIXES" = none ] || exclude=(--exclude="./$template")
+tar -C "$build" -cf - "${exclude[@]}" . | tar -C "$memory" -xf -
 mount --bind "$memory" "$build"
 
 status=0
@@ -26,8 +37,8 @@ if [ -d "$memory/Testing" ]; then
   rm -rf "$build/Testing"
   cp -a "$memory/Testing" "$build/"
 fi
-template=tests/windows/template
-if [ -f "$memory/$template/made" ] && ! cmp -s "$memory/$template/made" "$build/$template/made"; then
+if [ "$VENDRAL_WINE_PREFIXES" = none ] && [ -f "$memory/$template/made" ] &&
+  ! cmp -s "$memory/$template/made" "$build/$template/made"; then
   rm -rf "${build:?}/$template"
   cp -a "$memory/$template" "$build/$template"
 fi
