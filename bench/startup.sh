@@ -31,7 +31,7 @@
 # lookup, or with the slow port the driver's wait on it. Over TCP one more
 # start runs through bench/trip_count, a relay that counts the round trips
 # to the server. Prints medians and vendral's ratios to the yardsticks
-# (docs/startup-benchmark.md says what each is). Each program runs in a PID
+# (docs/benchmarks.md says what each is). Each program runs in a PID
 # namespace of its own (scripts/lib/private-pids.sh), so that a process
 # named like the host program elsewhere on the machine stops none.
 #
