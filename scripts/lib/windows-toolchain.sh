@@ -28,7 +28,14 @@ windows_runs_32bit() {
   [ "$status" -eq 42 ]
 }
 
-if windows_runs_32bit; then
+# VENDRAL_WINDOWS_ARCH=x86_64 takes the road of a kernel without 32-bit
+# emulation on one that has it: the 64-bit twin here, the i686 build in the
+# emulated machine (to try that road before a machine of that kind runs it).
+if [ "${VENDRAL_WINDOWS_ARCH:-}" = x86_64 ]; then
+  WINDOWS_ARCH=x86_64
+  echo "Windows tests: VENDRAL_WINDOWS_ARCH=x86_64: the x86_64 build under 64-bit Wine," \
+    "and the i686 build in an emulated machine" >&2
+elif windows_runs_32bit; then
   WINDOWS_ARCH=i686
 else
   WINDOWS_ARCH=x86_64
