@@ -127,8 +127,8 @@ void readBindingStepByStep(Query& IBQuery1, alldata& data)
     if (!IBQuery1.eof()) {
         data.windowKnown = true;
         const std::int32_t bound = IBQuery1.asInteger("REGISTRATORID");
-        IBQuery1.sql = "select * from REGISTRATOR where id=" + std::to_string(bound);
-        IBQuery1.open();
+        IBQuery1.sql = "select * from REGISTRATOR where id = ?";
+        IBQuery1.open({std::to_string(bound)});
         data.boundSerial =
             IBQuery1.eof() ? std::string() : std::string(trimBlanks(IBQuery1.asString("SERIALNO")));
     } else {
@@ -245,15 +245,14 @@ BindingStore::Outcome replace(Query& IBQuery1, bool stepByStepOnly, alldata& dat
         lockRegistrarRow(IBQuery1, data.registratorId);
         lockWindowRow(IBQuery1, data);
         // For the journal: the counters the registrar is taken from.
-        IBQuery1.sql =
-            "select ID from window where REGISTRATORID=" + std::to_string(data.registratorId);
+        const std::string registrar = std::to_string(data.registratorId);
+        IBQuery1.sql = "select ID from window where REGISTRATORID = ?";
         const std::string ownId = std::to_string(std::stoll(data.windowId));
-        for (IBQuery1.open(); !IBQuery1.eof(); IBQuery1.next())
+        for (IBQuery1.open({registrar}); !IBQuery1.eof(); IBQuery1.next())
             if (const std::string id = std::to_string(IBQuery1.asInteger("ID")); id != ownId)
                 outcome.takenFrom.push_back(id);
-        IBQuery1.sql = "update window set REGISTRATORID=null where REGISTRATORID=" +
-                       std::to_string(data.registratorId);
-        IBQuery1.execSql();
+        IBQuery1.sql = "update window set REGISTRATORID = null where REGISTRATORID = ?";
+        IBQuery1.execSql({registrar});
     } else {
         IBQuery1.sql = "select max(id) as maxid from registrator";
         IBQuery1.open();
@@ -268,20 +267,17 @@ BindingStore::Outcome replace(Query& IBQuery1, bool stepByStepOnly, alldata& dat
             throw DatabaseError("Integer overflow: no registrator id after " +
                                 std::to_string(next - 1));
         data.registratorId = static_cast<std::int32_t>(next);
-        IBQuery1.sql = "insert into REGISTRATOR (ID, NAME, SERIALNO) values (" +
-                       std::to_string(data.registratorId) + ", ?, ?)";
-        IBQuery1.execSql({kNewRegistrarName, data.kkmSerial});
+        IBQuery1.sql = "insert into REGISTRATOR (NAME, SERIALNO, ID) values (?, ?, ?)";
+        IBQuery1.execSql({kNewRegistrarName, data.kkmSerial, std::to_string(data.registratorId)});
     }
 
     if (data.windowKnown) {
-        IBQuery1.sql = "update window set REGISTRATORID=" + std::to_string(data.registratorId) +
-                       " where ID = ?";
-        IBQuery1.execSql({data.windowId});
+        IBQuery1.sql = "update window set REGISTRATORID = ? where ID = ?";
+        IBQuery1.execSql({std::to_string(data.registratorId), data.windowId});
     } else {
         IBQuery1.sql = "insert into window (ID, NAME, REGISTRATORID, DISPLAYBOARDNAME) values "
-                       "(?, ?, " +
-                       std::to_string(data.registratorId) + ", 0)";
-        IBQuery1.execSql({data.windowId, data.windowId});
+                       "(?, ?, ?, 0)";
+        IBQuery1.execSql({data.windowId, data.windowId, std::to_string(data.registratorId)});
     }
     return outcome;
 }
