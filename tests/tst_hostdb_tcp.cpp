@@ -597,8 +597,8 @@ void TestHostDatabaseTcp::stuckSessionHoldsNothing()
         database.DetachDatabase();
     } else {
         elapsed.start();
-        QVERIFY(!database.ReadWindowBinding(
-            "127.0.0.1/" + std::to_string(silent.port) + ":" + file, data));
+        QVERIFY(!database.ReadWindowBinding("127.0.0.1/" + std::to_string(silent.port) + ":" + file,
+                                            data));
         QVERIFY(database.lastFailure().kind == BindingStore::FailureKind::Unreachable);
     }
     const qint64 returned = elapsed.elapsed();

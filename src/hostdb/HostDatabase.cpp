@@ -343,8 +343,7 @@ struct HostDatabase::Session
             gateTurn = turn;
         }
         IBDatabase1.databaseName = dbPath;
-        IBDatabase1.params = {"user_name=" + credentials.user,
-                              "password=" + credentials.password};
+        IBDatabase1.params = {"user_name=" + credentials.user, "password=" + credentials.password};
         IBDatabase1.connect();
         const std::lock_guard lock(guard);
         attachment = IBDatabase1.handleValue();
@@ -414,8 +413,8 @@ HostDatabase::HostDatabase(Credentials c, const std::string& clientLibrary)
 {}
 
 HostDatabase::HostDatabase(Credentials c, const std::string& clientLibrary, Bounds b)
-    : client(std::make_shared<const hostdb::Client>(clientLibrary)),
-      gate(std::make_shared<Gate>()), credentials(std::move(c)), bounds(b)
+    : client(std::make_shared<const hostdb::Client>(clientLibrary)), gate(std::make_shared<Gate>()),
+      credentials(std::move(c)), bounds(b)
 {}
 
 HostDatabase::~HostDatabase()
@@ -482,7 +481,9 @@ auto HostDatabase::bounded(const SessionPtr& session, std::chrono::milliseconds 
         body(); // no thread to spare: the call runs unbounded
     }
     std::unique_lock lock(run->mutex);
-    const auto done = [&] { return run->done; };
+    const auto done = [&] {
+        return run->done;
+    };
     if (!run->ended.wait_for(lock, bound, done)) {
         lock.unlock();
         session->cut();
@@ -527,19 +528,19 @@ HostDatabase::Lookup HostDatabase::beginLookup(const std::string& dbPath, const 
 {
     Lookup lookup{dbPath, data.windowId, newSession(), {}};
     try {
-        bounded(lookup.session, bounds.lookupStage,
-                [dbPath, data, credentials = credentials,
-                 stepByStepOnly = stepByStepOnly](Session& s) {
-                    try {
-                        s.connect(dbPath, credentials);
-                        checkCounterNumber(data);
-                        prepareLookup(s.IBQuery1, stepByStepOnly);
-                    } catch (...) {
-                        s.end();
-                        throw;
-                    }
-                    return true;
-                });
+        bounded(
+            lookup.session, bounds.lookupStage,
+            [dbPath, data, credentials = credentials, stepByStepOnly = stepByStepOnly](Session& s) {
+                try {
+                    s.connect(dbPath, credentials);
+                    checkCounterNumber(data);
+                    prepareLookup(s.IBQuery1, stepByStepOnly);
+                } catch (...) {
+                    s.end();
+                    throw;
+                }
+                return true;
+            });
     } catch (const DatabaseError& e) {
         lookup.failure = describeFailure(e);
         lookup.session.reset(); // ended, or left to its call
