@@ -4,10 +4,13 @@
 #include "workstation/WindowNumber.h"
 
 #include <condition_variable>
+#include <exception>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 using hostdb::DatabaseError;
 

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 
 // The host database over the InterBase client API. Each operation (a lookup,
@@ -31,15 +30,16 @@ public:
         std::string user;
         std::string password;
     };
-    // How long an operation waits: for a connection, and for a row another
+    // How long an operation waits: for a connection (the client's own
+    // time-out, and the replacement's connect), and for a row another
     // connection holds. The defaults are what the utility runs with.
     struct Bounds
     {
         std::chrono::seconds connect = hostdb::kConnectTimeout;
         std::chrono::seconds lockWait = hostdb::kLockTimeout;
-        // How long each stage of a lookup (its first half, its second, its
-        // detach, or the whole of ReadWindowBinding) may wait on the server
-        // before its connection is cut and it fails.
+        // How long each stage of a lookup (its first half with its connect,
+        // its second, its detach) may wait on the server before its
+        // connection is cut and it fails.
         std::chrono::milliseconds lookupStage = kLookupStageBound;
         // How long a call still waited for after its connection was cut (or
         // could not be) before it is given up.
