@@ -132,14 +132,17 @@ public:
 
     Kind running() const { return kind; }
 
-    // How long a database step (and the destructor) waits for the tail of
-    // the one before: a tail that has not ended by then is left to itself,
-    // the connection it holds abandoned. Each operation of the host database
-    // has a session of its own, which a detach still under way does not
-    // hold up: the wait only keeps one connection at a time in the usual
-    // run, and is no longer than a call's give-up.
+    // How long a database step waits for the tail of the one before: a tail
+    // that has not ended by then is left to itself, the connection it holds
+    // abandoned. Each operation of the host database has a session of its
+    // own, which a detach still under way does not hold up: the wait only
+    // keeps one connection at a time in the usual run, and is no longer than
+    // a call's give-up.
     static constexpr std::chrono::milliseconds kTailWait{2000};
     std::chrono::milliseconds tailWait = kTailWait;
+    // How long the destructor waits for the last tail: long enough for the
+    // host database's calls to end within their own bounds and give-up.
+    static constexpr std::chrono::milliseconds kEndWait{12000};
 
     // Starts a step; only while none runs. When its thread cannot be started,
     // `failed` runs at once, with the reason, and no step runs. A step of the
