@@ -98,6 +98,8 @@ private slots:
     void silentServerFailsWithinTheConnectBound();
     void serverFallingSilentMidLookup_data();
     void serverFallingSilentMidLookup();
+    void stuckSessionHoldsNothing_data();
+    void stuckSessionHoldsNothing();
     void connectionLostAroundTheCommit_data();
     void connectionLostAroundTheCommit();
     void commitAnswerLostInTheWindow();
@@ -534,6 +536,91 @@ void TestHostDatabaseTcp::serverFallingSilentMidLookup()
         QCOMPARE(db.snapshot(), (QStringList{"window 12 12 2 0", "REGISTRATOR 1 old [OLD-1]",
                                              "REGISTRATOR 2 Прим07к новый [NEW-2]"}));
     }
+}
+
+void TestHostDatabaseTcp::stuckSessionHoldsNothing_data()
+{
+    // Which call of a session waits on a server that stopped answering (the
+    // detach after a lookup, the lookup's connect), whether the client can
+    // cut a call, and what the next operation is: it goes to a server that
+    // answers, as on a fresh start.
+    QTest::addColumn<QString>("stuck");
+    QTest::addColumn<bool>("canCut");
+    QTest::addColumn<QString>("next");
+    for (const bool canCut : {false, true}) {
+        const char* client = canCut ? "a client that cuts" : "a client that cannot cut";
+        for (const char* next : {"refresh", "replacement"}) {
+            QTest::addRow("detach, %s, then a %s", client, next) << "detach" << canCut << next;
+            QTest::addRow("connect, %s, then a %s", client, next) << "connect" << canCut << next;
+        }
+    }
+}
+
+// A call that waits on a server that stopped answering returns once its bound
+// (cut, where the client can) and the give-up after it have passed, and its
+// session, left behind, holds up nothing: a refresh then reads the binding
+// and a replacement writes it, with nothing unknown about it. A connect that
+// never finishes is given up the same way, whatever the client's own connect
+// time-out.
+void TestHostDatabaseTcp::stuckSessionHoldsNothing()
+{
+    if (!noServer.isEmpty())
+        QSKIP(qPrintable(noServer));
+    QFETCH(QString, stuck);
+    QFETCH(bool, canCut);
+    QFETCH(QString, next);
+    TestDatabase db(newDatabaseLocation(), "SYSDBA", password);
+    db.run("insert into REGISTRATOR values (1, 'old', 'OLD-1')");
+    db.run("insert into window values (12, '12', 1, 0)");
+    const std::string file = db.location().substr(db.location().find(':') + 1);
+    TripCountingRelay relay(port.toInt());
+    SilentListener silent;
+    const auto bound = std::chrono::duration_cast<std::chrono::milliseconds>(kTestBound);
+    HostDatabase::Bounds bounds;
+    bounds.connect = std::chrono::seconds(120); // the client's own time-out out of the way
+    bounds.lockWait = hostdb::kLockTimeout;
+    bounds.lookupStage = bound;
+    bounds.giveUp = bound;
+    HostDatabase database({"SYSDBA", password}, canCut ? kClientLibraryName : OLD_CLIENT_LIBRARY,
+                          bounds);
+    alldata data;
+    data.windowId = "12";
+    data.kkmSerial = "NEW-2";
+    QElapsedTimer elapsed;
+
+    if (stuck == "detach") {
+        const std::string relayed = "127.0.0.1/" + std::to_string(relay.port) + ":" + file;
+        database.BeginWindowBinding(relayed, data);
+        QVERIFY(database.FinishWindowBinding(relayed, data));
+        relay.freeze(true);
+        elapsed.start();
+        database.DetachDatabase();
+    } else {
+        elapsed.start();
+        QVERIFY(!database.ReadWindowBinding("127.0.0.1/" + std::to_string(silent.port) + ":" + file,
+                                            data));
+        QVERIFY(database.lastFailure().kind == BindingStore::FailureKind::Unreachable);
+    }
+    const qint64 returned = elapsed.elapsed();
+    QVERIFY2(returned < 2 * bound.count() + kMarginMs, qPrintable(QString::number(returned)));
+    if (!canCut || stuck == "connect") // waited for in vain until the give-up
+        QVERIFY2(returned >= 2 * bound.count() - 100, qPrintable(QString::number(returned)));
+
+    // The server answers new connections.
+    const std::string direct = "127.0.0.1/" + port.toStdString() + ":" + file;
+    data.boundSerial.clear();
+    if (next == "refresh") {
+        database.BeginWindowBinding(direct, data);
+        QVERIFY(database.FinishWindowBinding(direct, data));
+        database.DetachDatabase();
+        QCOMPARE(data.boundSerial, std::string("OLD-1"));
+    } else {
+        const HostDatabase::Outcome outcome = database.ReplaceRegistrar(direct, data);
+        QVERIFY2(outcome.ok, outcome.error.c_str());
+        QCOMPARE(db.snapshot(), (QStringList{"window 12 12 2 0", "REGISTRATOR 1 old [OLD-1]",
+                                             "REGISTRATOR 2 Прим07к новый [NEW-2]"}));
+    }
+    relay.freeze(false);
 }
 
 // The round trips a replacement of counter 12 to NEW-2 makes on a database

@@ -12,6 +12,7 @@
 #include "workstation/HostProgramGuard.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <cerrno>
@@ -481,6 +482,8 @@ private slots:
     void closeWhileTheLookupBegins();
     void outcomeShownBeforeTheDetach();
     void replacementBehindAStalledDetach();
+    void stepsBehindADetachThatNeverReturns_data();
+    void stepsBehindADetachThatNeverReturns();
     void lookupThatNeverReturns_data();
     void lookupThatNeverReturns();
     void closeWhileALookupHangs();
@@ -1170,6 +1173,49 @@ void TestWindowLogic::replacementBehindAStalledDetach()
     QCOMPARE(toQt(station.logSince(from)),
              (QStringList{kDatabaseStep, "message: ККМ успешно заменен!", "close", kIdle}));
     QCOMPARE(db.snapshot().first(), QStringLiteral("window 12 12 2 0"));
+}
+
+void TestWindowLogic::stepsBehindADetachThatNeverReturns_data()
+{
+    QTest::addColumn<bool>("replacement"); // else a refresh
+    QTest::newRow("a refresh") << false;
+    QTest::newRow("a replacement") << true;
+}
+
+// The start-up lookup's detach never returns (a client that cannot cut it,
+// on a server that stopped answering that connection): a refresh or a
+// replacement then runs as on a fresh start, within the lookup's bound,
+// and nothing of it is said to be unknown.
+void TestWindowLogic::stepsBehindADetachThatNeverReturns()
+{
+    QFETCH(bool, replacement);
+    Station station(newDatabasePath());
+    TestDatabase& db = station.database();
+    auto calls = std::make_shared<LookupCalls>();
+    calls->holdDetach = true;
+    station.start(false, loggedStore(calls));
+    QVERIFY(station.logic().backgroundRunning()); // the detach is held
+
+    const std::size_t from = station.view().log.size();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    if (replacement)
+        station.logic().BitBtn1Click();
+    else
+        station.logic().SpeedButton3Click();
+    QVERIFY(station.view().settle(std::chrono::seconds(60)));
+    const qint64 answered = elapsed.elapsed();
+    if (replacement) {
+        QCOMPARE(toQt(station.logSince(from)),
+                 (QStringList{kDatabaseStep, "message: ККМ успешно заменен!", "close", kIdle}));
+        QCOMPARE(db.snapshot().first(), QStringLiteral("window 12 12 2 0"));
+    } else {
+        QCOMPARE(shownPanels(station.view()).first(),
+                 QStringLiteral("StaticText1 green 'Подключено'"));
+        QCOMPARE(lastEnabled(station.view()), kIdle);
+    }
+    QVERIFY2(answered < WindowLogic::kLookupBound.count(), qPrintable(QString::number(answered)));
+    calls->releaseDetach();
 }
 
 void TestWindowLogic::lookupThatNeverReturns_data()

@@ -216,7 +216,7 @@ BackgroundStep::~BackgroundStep()
     mailbox->close();
     dropPrepared();
     if (lastTail)
-        lastTail->wait(tailWait);
+        lastTail->wait(std::max(tailWait, kEndWait));
 }
 
 bool BackgroundStep::busy() const

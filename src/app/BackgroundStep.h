@@ -49,8 +49,8 @@
 // `drop`). The step has ended by then and the window can be used; the next
 // step that uses the database (a lookup, a replacement) waits on its own
 // thread, before its work, for the tail to end (at most `tailWait`), so that
-// one call at a time reaches the database and never two connections are
-// being made at once.
+// in the usual run one call at a time reaches the database; a tail stuck
+// longer holds up nothing (its session is its own).
 // busy() is true while a step, a prepared thread or a tail runs: the program
 // does not unload anything under them (it ends the process at once instead).
 //
@@ -132,12 +132,17 @@ public:
 
     Kind running() const { return kind; }
 
-    // How long a database step (and the destructor) waits for the tail of
-    // the one before: a tail that has not ended by then is left to itself,
-    // the connection it holds abandoned. The host database's own bounds end
-    // a tail well before.
-    static constexpr std::chrono::milliseconds kTailWait{12000};
+    // How long a database step waits for the tail of the one before: a tail
+    // that has not ended by then is left to itself, the connection it holds
+    // abandoned. Each operation of the host database has a session of its
+    // own, which a detach still under way does not hold up: the wait only
+    // keeps one connection at a time in the usual run, and is no longer than
+    // a call's give-up.
+    static constexpr std::chrono::milliseconds kTailWait{2000};
     std::chrono::milliseconds tailWait = kTailWait;
+    // How long the destructor waits for the last tail: long enough for the
+    // host database's calls to end within their own bounds and give-up.
+    static constexpr std::chrono::milliseconds kEndWait{12000};
 
     // Starts a step; only while none runs. When its thread cannot be started,
     // `failed` runs at once, with the reason, and no step runs. A step of the

@@ -383,7 +383,6 @@ std::string WindowLogic::serialSource() const
 void WindowLogic::replacementTimedOut(bool stuck)
 {
     // A store whose call never returned is still held by that call: later
-    // A store whose call never returned is still held by that call: later
     // steps get a store of their own. That call may still write: no second
     // replacement starts beside it, for the rest of the run.
     journal.record("замена: было " + inQuotes(data->boundSerial) + ", стало " +

@@ -58,9 +58,8 @@ public:
     // the first has returned and data.kkmSerial is known, gives what
     // ReadWindowBinding gives. Once it has returned, its outcome can be
     // shown: DetachDatabase then ends the connection (in the background; a
-    // later call waits for it, or detaches first itself). One call runs at a
-    // time; a call made while another runs waits for it. A store without
-    // halves does the whole lookup in the second.
+    // later call detaches it first itself when it has not run). A store
+    // without halves does the whole lookup in the second.
     virtual void BeginWindowBinding(const std::string& /*dbPath*/, const alldata& /*data*/) {}
     virtual bool FinishWindowBinding(const std::string& dbPath, alldata& data)
     {

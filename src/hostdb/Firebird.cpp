@@ -438,11 +438,6 @@ void Database::detach() noexcept
     attachment = 0; // after a failure the connection is the client's to end
 }
 
-void Database::forget() noexcept
-{
-    attachment = 0;
-}
-
 // ---- Query ------------------------------------------------------------------
 
 Query::Query(std::string name, const Client& client, Database& database)

@@ -216,9 +216,6 @@ public:
     void disconnect();
     // Rolls the default transaction back and detaches; never raises.
     void abandon() noexcept;
-    // Lets the connection go without a word to the server: for one whose
-    // server has stopped answering, given up. Never raises.
-    void forget() noexcept;
 
     isc_db_handle* handle() { return &attachment; }
     isc_db_handle handleValue() const { return attachment; }

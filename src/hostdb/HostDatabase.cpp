@@ -4,10 +4,13 @@
 #include "workstation/WindowNumber.h"
 
 #include <condition_variable>
+#include <exception>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 using hostdb::DatabaseError;
 
@@ -68,126 +71,18 @@ bool failedToConvert(const DatabaseError& error)
            error.has(isc_transliteration_failed);
 }
 
-} // namespace
+using hostdb::Query;
 
-HostDatabase::HostDatabase(Credentials c, const std::string& clientLibrary)
-    : HostDatabase(std::move(c), clientLibrary, Bounds{})
-{}
-
-HostDatabase::HostDatabase(Credentials c, const std::string& clientLibrary, Bounds bounds)
-    : credentials(std::move(c)), client(clientLibrary), IBTransaction1(client),
-      IBDatabase1(client, IBTransaction1), IBQuery1("IBQuery1", client, IBDatabase1)
+// What a lookup's second half had read when it failed.
+struct ReadFailed
 {
-    IBDatabase1.connectTimeout = bounds.connect;
-    IBTransaction1.lockTimeout = bounds.lockWait;
-    lookupStage = bounds.lookupStage;
-}
+    DatabaseError error;
+    alldata facts;
+};
 
-HostDatabase::~HostDatabase()
-{
-    notCancellable();
-}
+void readRegistrarAtOnce(const Query& IBQuery1, alldata& data);
 
-void HostDatabase::cancel()
-{
-    const std::lock_guard lock(cancelGuard);
-    cancelled = true;
-    if (!cancellable || cancellableOperation != Operation::Replacement || !client.canCancel())
-        return;
-    hostdb::StatusVector status;
-    isc_db_handle attachment = cancellable;
-    client.api().cancelOperation(status.get(), &attachment, fb_cancel_abort);
-}
-
-void HostDatabase::cutLookup()
-{
-    const std::lock_guard lock(cancelGuard);
-    if (!cancellable || cancellableOperation != Operation::Lookup || !client.canCancel())
-        return;
-    hostdb::StatusVector status;
-    isc_db_handle attachment = cancellable;
-    client.api().cancelOperation(status.get(), &attachment, fb_cancel_abort);
-}
-
-template <typename Stage> auto HostDatabase::bounded(Stage stage)
-{
-    struct Watch
-    {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool ended = false;
-    } watch;
-    std::thread watchdog;
-    try {
-        watchdog = std::thread([this, &watch] {
-            std::unique_lock lock(watch.mutex);
-            if (!watch.changed.wait_for(lock, lookupStage, [&] { return watch.ended; }))
-                cutLookup();
-        });
-    } catch (const std::system_error&) {
-        return stage(); // no thread to spare: the stage runs unbounded
-    }
-    struct Ends
-    {
-        Watch& watch;
-        std::thread& watchdog;
-        ~Ends()
-        {
-            {
-                const std::lock_guard lock(watch.mutex);
-                watch.ended = true;
-            }
-            watch.changed.notify_all();
-            watchdog.join();
-        }
-    } ends{watch, watchdog};
-    return stage();
-}
-
-void HostDatabase::cancellableFrom(isc_db_handle attachment, Operation operation)
-{
-    const std::lock_guard lock(cancelGuard);
-    cancellable = attachment;
-    cancellableOperation = operation;
-    if (cancelled && operation == Operation::Replacement)
-        throw DatabaseError("The operation was cancelled");
-}
-
-void HostDatabase::notCancellable()
-{
-    const std::lock_guard lock(cancelGuard);
-    cancellable = 0;
-}
-
-void HostDatabase::connect(const std::string& dbPath, Operation operation)
-{
-    // Nothing of an earlier operation is pending here: a failed one has
-    // rolled back already, so closing never commits anything.
-    if (IBDatabase1.connected())
-        abandon();
-    IBDatabase1.databaseName = dbPath;
-    IBDatabase1.params.clear();
-    IBDatabase1.params.push_back("user_name=" + credentials.user);
-    IBDatabase1.params.push_back("password=" + credentials.password);
-    IBDatabase1.connect();
-    cancellableFrom(IBDatabase1.handleValue(), operation);
-}
-
-void HostDatabase::finish()
-{
-    IBQuery1.close();
-    IBDatabase1.disconnect();
-    notCancellable();
-}
-
-void HostDatabase::abandon() noexcept
-{
-    IBQuery1.close();
-    IBDatabase1.abandon();
-    notCancellable();
-}
-
-void HostDatabase::checkCounterNumber(const alldata& data)
+void checkCounterNumber(const alldata& data)
 {
     // The server would convert "11.6" or "1E1" to another counter's number
     // without a word; such a value fails here as the text "abc" fails there.
@@ -195,7 +90,7 @@ void HostDatabase::checkCounterNumber(const alldata& data)
         throw DatabaseError("conversion error from string \"" + data.windowId + "\"");
 }
 
-void HostDatabase::readRegistrarBySerial(alldata& data)
+void readRegistrarBySerial(Query& IBQuery1, alldata& data)
 {
     IBQuery1.sql = "select * from REGISTRATOR where SERIALNO = ?";
     try {
@@ -228,25 +123,25 @@ void HostDatabase::readRegistrarBySerial(alldata& data)
         data.registratorId = IBQuery1.asInteger("ID");
 }
 
-void HostDatabase::readBindingStepByStep(alldata& data)
+void readBindingStepByStep(Query& IBQuery1, alldata& data)
 {
     IBQuery1.sql = "select * from window where ID = ?";
     IBQuery1.open({data.windowId});
     if (!IBQuery1.eof()) {
         data.windowKnown = true;
         const std::int32_t bound = IBQuery1.asInteger("REGISTRATORID");
-        IBQuery1.sql = "select * from REGISTRATOR where id=" + std::to_string(bound);
-        IBQuery1.open();
+        IBQuery1.sql = "select * from REGISTRATOR where id = ?";
+        IBQuery1.open({std::to_string(bound)});
         data.boundSerial =
             IBQuery1.eof() ? std::string() : std::string(trimBlanks(IBQuery1.asString("SERIALNO")));
     } else {
         data.windowKnown = false;
     }
 
-    readRegistrarBySerial(data);
+    readRegistrarBySerial(IBQuery1, data);
 }
 
-void HostDatabase::prepareLookup() noexcept
+void prepareLookup(Query& IBQuery1, bool stepByStepOnly) noexcept
 {
     if (stepByStepOnly)
         return;
@@ -258,7 +153,7 @@ void HostDatabase::prepareLookup() noexcept
     }
 }
 
-bool HostDatabase::readLookupAtOnce(const alldata& data)
+bool readLookupAtOnce(Query& IBQuery1, bool stepByStepOnly, const alldata& data)
 {
     if (stepByStepOnly)
         return false;
@@ -276,10 +171,10 @@ bool HostDatabase::readLookupAtOnce(const alldata& data)
     }
 }
 
-void HostDatabase::readBinding(alldata& data)
+void readBinding(Query& IBQuery1, bool stepByStepOnly, alldata& data)
 {
-    if (!readLookupAtOnce(data)) {
-        readBindingStepByStep(data);
+    if (!readLookupAtOnce(IBQuery1, stepByStepOnly, data)) {
+        readBindingStepByStep(IBQuery1, data);
         return;
     }
     data.windowKnown = IBQuery1.asInteger("WINDOWFOUND") != 0;
@@ -287,24 +182,24 @@ void HostDatabase::readBinding(alldata& data)
         data.boundSerial = IBQuery1.asInteger("BOUNDFOUND") != 0
                                ? std::string(trimBlanks(IBQuery1.asString("BOUNDSERIAL")))
                                : "";
-    readRegistrarAtOnce(data);
+    readRegistrarAtOnce(IBQuery1, data);
 }
 
-void HostDatabase::readRegistrarAtOnce(alldata& data)
+void readRegistrarAtOnce(const Query& IBQuery1, alldata& data)
 {
     data.serialKnown = IBQuery1.asInteger("SERIALFOUND") != 0;
     if (data.serialKnown)
         data.registratorId = IBQuery1.asInteger("ID");
 }
 
-std::int32_t HostDatabase::readSerialFacts(alldata& data)
+std::int32_t readSerialFacts(Query& IBQuery1, bool stepByStepOnly, alldata& data)
 {
-    if (readLookupAtOnce(data)) {
-        readRegistrarAtOnce(data);
+    if (readLookupAtOnce(IBQuery1, stepByStepOnly, data)) {
+        readRegistrarAtOnce(IBQuery1, data);
         data.windowKnown = IBQuery1.asInteger("WINDOWFOUND") != 0;
         return data.windowKnown ? IBQuery1.asInteger("REGISTRATORID") : 0;
     }
-    readRegistrarBySerial(data);
+    readRegistrarBySerial(IBQuery1, data);
 
     IBQuery1.sql = "select * from window where ID = ?";
     IBQuery1.open({data.windowId});
@@ -312,165 +207,11 @@ std::int32_t HostDatabase::readSerialFacts(alldata& data)
     return data.windowKnown ? IBQuery1.asInteger("REGISTRATORID") : 0;
 }
 
-void HostDatabase::beginLookup(const std::string& dbPath, const alldata& data)
-{
-    connect(dbPath, Operation::Lookup);
-    checkCounterNumber(data);
-    prepareLookup();
-}
-
-bool HostDatabase::ReadWindowBinding(const std::string& dbPath, alldata& data)
-{
-    return bounded([&] {
-        std::lock_guard<std::mutex> guard(busy);
-        begun.reset();
-        failure = {};
-        try {
-            beginLookup(dbPath, data);
-            readBinding(data);
-            finish();
-            return true;
-        } catch (const DatabaseError& e) {
-            failure = describeFailure(e);
-            abandon();
-            return false;
-        }
-    });
-}
-
-void HostDatabase::BeginWindowBinding(const std::string& dbPath, const alldata& data)
-{
-    bounded([&] {
-        std::lock_guard<std::mutex> guard(busy);
-        begun = Begun{dbPath, data.windowId, false};
-        failure = {};
-        try {
-            beginLookup(dbPath, data);
-            begun->ok = true;
-        } catch (const DatabaseError& e) {
-            failure = describeFailure(e);
-            abandon();
-        }
-    });
-}
-
-bool HostDatabase::FinishWindowBinding(const std::string& dbPath, alldata& data)
-{
-    return bounded([&] {
-        std::lock_guard<std::mutex> guard(busy);
-        const std::optional<Begun> first = std::exchange(begun, std::nullopt);
-        const bool sameLookup =
-            first && first->dbPath == dbPath && first->windowId == data.windowId;
-        if (!sameLookup || first->ok)
-            failure = {}; // else the first half's failure is the lookup's
-        try {
-            if (!sameLookup)
-                beginLookup(dbPath, data);
-            else if (!first->ok)
-                return false; // connecting failed, or the counter number is none
-            readBinding(data);
-            IBQuery1.close();
-            IBTransaction1.commit();
-            // The connection stays until DetachDatabase() or the next call.
-            return true;
-        } catch (const DatabaseError& e) {
-            failure = describeFailure(e);
-            abandon();
-            return false;
-        }
-    });
-}
-
-void HostDatabase::DetachDatabase()
-{
-    bounded([&] {
-        std::lock_guard<std::mutex> guard(busy);
-        begun.reset();
-        abandon(); // nothing is pending: the lookup committed
-    });
-}
-
-HostDatabase::Outcome HostDatabase::ReplaceRegistrar(const std::string& dbPath, alldata& data)
-{
-    {
-        const std::lock_guard lock(cancelGuard);
-        cancelled = false; // a cancel is for the replacement under way
-    }
-    std::lock_guard<std::mutex> guard(busy);
-    begun.reset();
-    // Once the commit has been sent, an error no longer means that nothing
-    // was written: the server may have committed and its answer been lost.
-    bool commitSent = false;
-    try {
-        connect(dbPath, Operation::Replacement);
-        checkCounterNumber(data);
-
-        // The decision rests on what the database holds now, in this very
-        // transaction, not on what an earlier lookup saw.
-        const std::int32_t boundBefore = readSerialFacts(data);
-
-        Outcome outcome;
-        outcome.ok = true;
-        outcome.boundBefore = boundBefore;
-        if (data.serialKnown) {
-            lockRegistrarRow(data.registratorId);
-            lockWindowRow(data);
-            // For the journal: the counters the registrar is taken from.
-            IBQuery1.sql =
-                "select ID from window where REGISTRATORID=" + std::to_string(data.registratorId);
-            const std::string ownId = std::to_string(std::stoll(data.windowId));
-            for (IBQuery1.open(); !IBQuery1.eof(); IBQuery1.next())
-                if (const std::string id = std::to_string(IBQuery1.asInteger("ID")); id != ownId)
-                    outcome.takenFrom.push_back(id);
-            IBQuery1.sql = "update window set REGISTRATORID=null where REGISTRATORID=" +
-                           std::to_string(data.registratorId);
-            IBQuery1.execSql();
-        } else {
-            IBQuery1.sql = "select max(id) as maxid from registrator";
-            IBQuery1.open();
-            const std::int32_t largest = IBQuery1.asInteger("maxid");
-            // Two replacements that would add a row of the same id (and
-            // maybe the same serial number) both lock the row it follows.
-            if (largest != 0)
-                lockRegistrarRow(largest);
-            lockWindowRow(data);
-            const std::int64_t next = std::int64_t{largest} + 1;
-            if (next > std::numeric_limits<std::int32_t>::max())
-                throw DatabaseError("Integer overflow: no registrator id after " +
-                                    std::to_string(next - 1));
-            data.registratorId = static_cast<std::int32_t>(next);
-            IBQuery1.sql = "insert into REGISTRATOR (ID, NAME, SERIALNO) values (" +
-                           std::to_string(data.registratorId) + ", ?, ?)";
-            IBQuery1.execSql({kNewRegistrarName, data.kkmSerial});
-        }
-
-        if (data.windowKnown) {
-            IBQuery1.sql = "update window set REGISTRATORID=" + std::to_string(data.registratorId) +
-                           " where ID = ?";
-            IBQuery1.execSql({data.windowId});
-        } else {
-            IBQuery1.sql = "insert into window (ID, NAME, REGISTRATORID, DISPLAYBOARDNAME) values "
-                           "(?, ?, " +
-                           std::to_string(data.registratorId) + ", 0)";
-            IBQuery1.execSql({data.windowId, data.windowId});
-        }
-
-        IBQuery1.close();
-        commitSent = true;
-        IBTransaction1.commit();
-        // Committed: what the detach answers changes nothing.
-        abandon();
-        return outcome;
-    } catch (const DatabaseError& e) {
-        abandon();
-        Outcome failed;
-        failed.error = e.what();
-        failed.outcomeUnknown = commitSent;
-        return failed;
-    }
-}
-
-void HostDatabase::lockRegistrarRow(std::int32_t id)
+// The replacement's locks, taken in this order before it writes: the
+// registrar row it binds (or the one a new row's id follows), then the
+// counter's window row. Two replacements at once that would bind one
+// registrar to two counters cannot both commit: the second fails.
+void lockRegistrarRow(Query& IBQuery1, std::int32_t id)
 {
     // A change that changes nothing takes the row's lock as any change does,
     // on every server of the host's era: a replacement running beside this
@@ -483,10 +224,476 @@ void HostDatabase::lockRegistrarRow(std::int32_t id)
     IBQuery1.execSql({std::to_string(id)});
 }
 
-void HostDatabase::lockWindowRow(const alldata& data)
+void lockWindowRow(Query& IBQuery1, const alldata& data)
 {
     if (!data.windowKnown)
         return;
     IBQuery1.sql = "update window set REGISTRATORID = REGISTRATORID where ID = ?";
     IBQuery1.execSql({data.windowId});
+}
+
+// The replacement's reads and writes in its transaction, up to its commit.
+BindingStore::Outcome replace(Query& IBQuery1, bool stepByStepOnly, alldata& data)
+{
+    checkCounterNumber(data);
+
+    // The decision rests on what the database holds now, in this very
+    // transaction, not on what an earlier lookup saw.
+    const std::int32_t boundBefore = readSerialFacts(IBQuery1, stepByStepOnly, data);
+
+    BindingStore::Outcome outcome;
+    outcome.ok = true;
+    outcome.boundBefore = boundBefore;
+    if (data.serialKnown) {
+        lockRegistrarRow(IBQuery1, data.registratorId);
+        lockWindowRow(IBQuery1, data);
+        // For the journal: the counters the registrar is taken from.
+        const std::string registrar = std::to_string(data.registratorId);
+        IBQuery1.sql = "select ID from window where REGISTRATORID = ?";
+        const std::string ownId = std::to_string(std::stoll(data.windowId));
+        for (IBQuery1.open({registrar}); !IBQuery1.eof(); IBQuery1.next())
+            if (const std::string id = std::to_string(IBQuery1.asInteger("ID")); id != ownId)
+                outcome.takenFrom.push_back(id);
+        IBQuery1.sql = "update window set REGISTRATORID = null where REGISTRATORID = ?";
+        IBQuery1.execSql({registrar});
+    } else {
+        IBQuery1.sql = "select max(id) as maxid from registrator";
+        IBQuery1.open();
+        const std::int32_t largest = IBQuery1.asInteger("maxid");
+        // Two replacements that would add a row of the same id (and
+        // maybe the same serial number) both lock the row it follows.
+        if (largest != 0)
+            lockRegistrarRow(IBQuery1, largest);
+        lockWindowRow(IBQuery1, data);
+        const std::int64_t next = std::int64_t{largest} + 1;
+        if (next > std::numeric_limits<std::int32_t>::max())
+            throw DatabaseError("Integer overflow: no registrator id after " +
+                                std::to_string(next - 1));
+        data.registratorId = static_cast<std::int32_t>(next);
+        IBQuery1.sql = "insert into REGISTRATOR (NAME, SERIALNO, ID) values (?, ?, ?)";
+        IBQuery1.execSql({kNewRegistrarName, data.kkmSerial, std::to_string(data.registratorId)});
+    }
+
+    if (data.windowKnown) {
+        IBQuery1.sql = "update window set REGISTRATORID = ? where ID = ?";
+        IBQuery1.execSql({std::to_string(data.registratorId), data.windowId});
+    } else {
+        IBQuery1.sql = "insert into window (ID, NAME, REGISTRATORID, DISPLAYBOARDNAME) values "
+                       "(?, ?, ?, 0)";
+        IBQuery1.execSql({data.windowId, data.windowId, std::to_string(data.registratorId)});
+    }
+    return outcome;
+}
+
+} // namespace
+
+// The gate that lets one connection at a time be made: a session holds its
+// turn while it connects, and leaves it once connected, failed or given up.
+struct HostDatabase::Gate
+{
+    unsigned enter()
+    {
+        std::unique_lock lock(mutex);
+        left.wait(lock, [this] { return holder == 0; });
+        holder = ++turns;
+        return holder;
+    }
+    void leave(unsigned turn)
+    {
+        const std::lock_guard lock(mutex);
+        if (turn == 0 || holder != turn)
+            return;
+        holder = 0;
+        left.notify_all();
+    }
+
+    std::mutex mutex;
+    std::condition_variable left;
+    unsigned holder = 0;
+    unsigned turns = 0;
+};
+
+// One operation's attachment, transaction and statement, from its connect to
+// its detach. Its calls run one at a time, each on a thread of its own; the
+// guard covers only what the caller's clock reads of it.
+struct HostDatabase::Session
+{
+    Session(std::shared_ptr<const hostdb::Client> c, std::shared_ptr<Gate> g, const Bounds& bounds)
+        : client(std::move(c)), gate(std::move(g)), IBTransaction1(*client),
+          IBDatabase1(*client, IBTransaction1), IBQuery1("IBQuery1", *client, IBDatabase1)
+    {
+        IBDatabase1.connectTimeout = bounds.connect;
+        IBTransaction1.lockTimeout = bounds.lockWait;
+    }
+    ~Session() { end(); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Connects to dbPath in the gate's turn.
+    void connect(const std::string& dbPath, const Credentials& credentials)
+    {
+        const unsigned turn = gate->enter();
+        struct Leaves
+        {
+            Gate& gate;
+            unsigned turn;
+            ~Leaves() { gate.leave(turn); }
+        } leaves{*gate, turn};
+        {
+            const std::lock_guard lock(guard);
+            if (givenUp)
+                throw DatabaseError("The connection was given up", {isc_network_error});
+            gateTurn = turn;
+        }
+        IBDatabase1.databaseName = dbPath;
+        IBDatabase1.params = {"user_name=" + credentials.user, "password=" + credentials.password};
+        IBDatabase1.connect();
+        const std::lock_guard lock(guard);
+        attachment = IBDatabase1.handleValue();
+    }
+
+    // Closes the statement, rolls back what is not committed and detaches;
+    // never raises.
+    void end() noexcept
+    {
+        IBQuery1.close();
+        {
+            const std::lock_guard lock(guard);
+            attachment = 0; // never cut once it may be gone
+        }
+        IBDatabase1.abandon();
+    }
+
+    // From the caller's clock, or a cancel: the call waiting on the server
+    // fails at once, where the client can cut it.
+    void cut()
+    {
+        const std::lock_guard lock(guard);
+        if (!attachment || !client->canCancel())
+            return;
+        hostdb::StatusVector status;
+        isc_db_handle handle = attachment;
+        client->api().cancelOperation(status.get(), &handle, fb_cancel_abort);
+    }
+
+    // The caller waits no more: the session is its call's, and its turn at
+    // the gate is free.
+    void giveUp()
+    {
+        unsigned turn = 0;
+        {
+            const std::lock_guard lock(guard);
+            givenUp = true;
+            turn = gateTurn;
+        }
+        gate->leave(turn);
+    }
+
+    std::shared_ptr<const hostdb::Client> client;
+    std::shared_ptr<Gate> gate;
+    hostdb::Transaction IBTransaction1;
+    hostdb::Database IBDatabase1;
+    hostdb::Query IBQuery1;
+
+    std::mutex guard;
+    isc_db_handle attachment = 0;
+    unsigned gateTurn = 0;
+    bool givenUp = false;
+};
+
+// A lookup between its halves: where and for which counter its first half
+// ran, and how it ended.
+struct HostDatabase::Lookup
+{
+    std::string dbPath;
+    std::string windowId;
+    SessionPtr session; // null when the first half failed
+    Failure failure;
+};
+
+HostDatabase::HostDatabase(Credentials c, const std::string& clientLibrary)
+    : HostDatabase(std::move(c), clientLibrary, Bounds{})
+{}
+
+HostDatabase::HostDatabase(Credentials c, const std::string& clientLibrary, Bounds b)
+    : client(std::make_shared<const hostdb::Client>(clientLibrary)), gate(std::make_shared<Gate>()),
+      credentials(std::move(c)), bounds(b)
+{}
+
+HostDatabase::~HostDatabase()
+{
+    takeLookups();
+}
+
+unsigned HostDatabase::takeLookups() noexcept
+{
+    SessionPtr earlier;
+    std::unique_ptr<Lookup> first;
+    unsigned generation = 0;
+    {
+        const std::lock_guard lock(lookupGuard);
+        earlier = std::exchange(detaching, nullptr);
+        first = std::move(begun);
+        generation = ++lookupGeneration;
+    }
+    close(std::move(earlier));
+    if (first)
+        close(std::move(first->session));
+    return generation;
+}
+
+HostDatabase::SessionPtr HostDatabase::newSession() const
+{
+    return std::make_shared<Session>(client, gate, bounds);
+}
+
+template <typename Call>
+auto HostDatabase::bounded(const SessionPtr& session, std::chrono::milliseconds bound, Call call)
+{
+    using Result = decltype(call(*session));
+    struct Run
+    {
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+        std::optional<Result> result;
+        std::exception_ptr error;
+    };
+    const auto run = std::make_shared<Run>();
+    // The thread holds the session, which it ends should it be the last.
+    auto body = [run, held = SessionPtr(session), call]() mutable {
+        std::optional<Result> result;
+        std::exception_ptr error;
+        try {
+            result.emplace(call(*held));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        {
+            const std::lock_guard lock(run->mutex);
+            run->result = std::move(result);
+            run->error = error;
+            run->done = true;
+        }
+        run->ended.notify_all();
+        held.reset();
+    };
+    try {
+        std::thread(body).detach();
+    } catch (const std::system_error&) {
+        body(); // no thread to spare: the call runs unbounded
+    }
+    std::unique_lock lock(run->mutex);
+    const auto done = [&] {
+        return run->done;
+    };
+    if (!run->ended.wait_for(lock, bound, done)) {
+        lock.unlock();
+        session->cut();
+        lock.lock();
+        if (!run->ended.wait_for(lock, bounds.giveUp, done)) {
+            lock.unlock();
+            session->giveUp();
+            throw DatabaseError("The database server did not answer within " +
+                                    std::to_string(bound.count()) +
+                                    " ms: the connection is left behind",
+                                {isc_network_error});
+        }
+    }
+    if (run->error)
+        std::rethrow_exception(run->error);
+    return std::move(*run->result);
+}
+
+void HostDatabase::close(SessionPtr session) noexcept
+{
+    if (!session)
+        return;
+    try {
+        bounded(session, bounds.lookupStage, [](Session& s) {
+            s.end();
+            return true;
+        });
+    } catch (...) {
+        // Given up: the session ends on its call's thread, if ever.
+    }
+}
+
+void HostDatabase::cancel()
+{
+    const std::lock_guard lock(cancelGuard);
+    cancelled = true;
+    if (replacing)
+        replacing->cut();
+}
+
+HostDatabase::Lookup HostDatabase::beginLookup(const std::string& dbPath, const alldata& data)
+{
+    Lookup lookup{dbPath, data.windowId, newSession(), {}};
+    try {
+        bounded(
+            lookup.session, bounds.lookupStage,
+            [dbPath, data, credentials = credentials, stepByStepOnly = stepByStepOnly](Session& s) {
+                try {
+                    s.connect(dbPath, credentials);
+                    checkCounterNumber(data);
+                    prepareLookup(s.IBQuery1, stepByStepOnly);
+                } catch (...) {
+                    s.end();
+                    throw;
+                }
+                return true;
+            });
+    } catch (const DatabaseError& e) {
+        lookup.failure = describeFailure(e);
+        lookup.session.reset(); // ended, or left to its call
+    }
+    return lookup;
+}
+
+bool HostDatabase::finishLookup(Lookup& lookup, alldata& data)
+{
+    failure = lookup.failure;
+    if (!lookup.session)
+        return false; // connecting failed, or the counter number is none
+    try {
+        // The call reads into a copy of its own: a call given up never
+        // writes into `data`.
+        data = bounded(lookup.session, bounds.lookupStage,
+                       [facts = data, stepByStepOnly = stepByStepOnly](Session& s) mutable {
+                           try {
+                               readBinding(s.IBQuery1, stepByStepOnly, facts);
+                               s.IBQuery1.close();
+                               s.IBTransaction1.commit();
+                           } catch (const DatabaseError& e) {
+                               s.end();
+                               throw ReadFailed{e, std::move(facts)};
+                           }
+                           return facts;
+                       });
+        return true;
+    } catch (const ReadFailed& e) {
+        data = e.facts; // what was read before the error stays
+        failure = describeFailure(e.error);
+    } catch (const DatabaseError& e) {
+        failure = describeFailure(e);
+    }
+    lookup.session.reset();
+    return false;
+}
+
+bool HostDatabase::ReadWindowBinding(const std::string& dbPath, alldata& data)
+{
+    takeLookups();
+    Lookup lookup = beginLookup(dbPath, data);
+    const bool ok = finishLookup(lookup, data);
+    close(std::move(lookup.session));
+    return ok;
+}
+
+void HostDatabase::BeginWindowBinding(const std::string& dbPath, const alldata& data)
+{
+    const unsigned generation = takeLookups();
+    failure = {};
+    auto lookup = std::make_unique<Lookup>(beginLookup(dbPath, data));
+    failure = lookup->failure;
+    {
+        const std::lock_guard lock(lookupGuard);
+        // An operation that began meanwhile ended this lookup as it would
+        // have ended one already begun: the second half does it all anew.
+        if (generation == lookupGeneration) {
+            begun = std::move(lookup);
+            return;
+        }
+    }
+    close(std::move(lookup->session));
+}
+
+bool HostDatabase::FinishWindowBinding(const std::string& dbPath, alldata& data)
+{
+    std::unique_ptr<Lookup> first;
+    SessionPtr earlier;
+    {
+        const std::lock_guard lock(lookupGuard);
+        first = std::move(begun);
+        earlier = std::exchange(detaching, nullptr);
+    }
+    close(std::move(earlier));
+    if (!first || first->dbPath != dbPath || first->windowId != data.windowId) {
+        if (first)
+            close(std::move(first->session));
+        first = std::make_unique<Lookup>(beginLookup(dbPath, data));
+    }
+    const bool ok = finishLookup(*first, data);
+    // The session stays until DetachDatabase() or the next lookup.
+    const std::lock_guard lock(lookupGuard);
+    detaching = std::move(first->session);
+    return ok;
+}
+
+void HostDatabase::DetachDatabase()
+{
+    takeLookups(); // nothing is pending: the lookup committed, or never began
+}
+
+HostDatabase::Outcome HostDatabase::ReplaceRegistrar(const std::string& dbPath, alldata& data)
+{
+    // A lookup left attached is detached first; one begun meanwhile is
+    // ended after it: its transaction would not see what this one wrote.
+    takeLookups();
+    struct EndsLookupsBegunMeanwhile
+    {
+        HostDatabase& db;
+        ~EndsLookupsBegunMeanwhile() { db.takeLookups(); }
+    } endsLookups{*this};
+    const SessionPtr session = newSession();
+    {
+        const std::lock_guard lock(cancelGuard);
+        cancelled = false; // a cancel is for the replacement under way
+    }
+    // Once the commit has been sent, an error no longer means that nothing
+    // was written: the server may have committed and its answer been lost.
+    bool commitSent = false;
+    bool connected = false; // the session is this call's, not a call's left behind
+    try {
+        bounded(session, bounds.connect, [dbPath, credentials = credentials](Session& s) {
+            try {
+                s.connect(dbPath, credentials);
+            } catch (...) {
+                s.end();
+                throw;
+            }
+            return true;
+        });
+        connected = true;
+        {
+            const std::lock_guard lock(cancelGuard);
+            if (cancelled)
+                throw DatabaseError("The operation was cancelled");
+            replacing = session;
+        }
+        struct NotCancellable
+        {
+            HostDatabase& db;
+            ~NotCancellable()
+            {
+                const std::lock_guard lock(db.cancelGuard);
+                db.replacing = nullptr;
+            }
+        } notCancellable{*this};
+        Outcome outcome = replace(session->IBQuery1, stepByStepOnly, data);
+        session->IBQuery1.close();
+        commitSent = true;
+        session->IBTransaction1.commit();
+        // Committed: what the detach answers changes nothing.
+        session->end();
+        return outcome;
+    } catch (const DatabaseError& e) {
+        if (connected)
+            session->end();
+        Outcome failed;
+        failed.error = e.what();
+        failed.outcomeUnknown = commitSent;
+        return failed;
+    }
 }

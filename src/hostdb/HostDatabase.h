@@ -5,16 +5,23 @@
 #include "hostdb/alldata.h"
 
 #include <chrono>
+#include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 
-// The host database over the InterBase client API: the connection, transaction
-// and query objects, and the operations that run statements. No database
-// error leaves these operations: they report a flag or an Outcome. The calls
-// may come from different threads: one runs at a time, the others wait for
-// it, so that one connection at a time is ever being made (two attachments
-// made at once in one process cost far more than one after the other).
+// The host database over the InterBase client API. Each operation (a lookup,
+// from its first half to its detach, and a replacement) has a session of its
+// own: its attachment, its transaction and its statement, made when it
+// connects and ended when it detaches, reachable from no other operation.
+// Each call of a session runs on a thread of its own while the caller waits
+// for it, timed by one clock: at the call's bound the session's attachment is
+// cut where the client can, and `giveUp` later the call is given up and left
+// behind with its session, which ends (rolled back, detached) on that thread
+// should the call ever return. A stuck session holds nothing that a later one
+// needs: the only thing they share is the gate that lets one connection at a
+// time be made (two attachments made at once in one process cost far more
+// than one after the other), and a session given up leaves it. No database
+// error leaves these operations: they report a flag or an Outcome.
 class HostDatabase : public BindingStore
 {
 public:
@@ -23,18 +30,23 @@ public:
         std::string user;
         std::string password;
     };
-    // How long an operation waits: for a connection, and for a row another
+    // How long an operation waits: for a connection (the client's own
+    // time-out, and the replacement's connect), and for a row another
     // connection holds. The defaults are what the utility runs with.
     struct Bounds
     {
         std::chrono::seconds connect = hostdb::kConnectTimeout;
         std::chrono::seconds lockWait = hostdb::kLockTimeout;
-        // How long each stage of a lookup (its first half, its second, its
-        // detach, or the whole of ReadWindowBinding) may wait on the server
-        // before its connection is cut and it fails.
+        // How long each stage of a lookup (its first half with its connect,
+        // its second, its detach) may wait on the server before its
+        // connection is cut and it fails.
         std::chrono::milliseconds lookupStage = kLookupStageBound;
+        // How long a call still waited for after its connection was cut (or
+        // could not be) before it is given up.
+        std::chrono::milliseconds giveUp = kGiveUp;
     };
     static constexpr std::chrono::milliseconds kLookupStageBound{10000};
+    static constexpr std::chrono::milliseconds kGiveUp{2000};
     // Loads the database client library; throws std::runtime_error with the
     // text for the error box when it cannot be loaded.
     explicit HostDatabase(Credentials credentials,
@@ -69,7 +81,9 @@ public:
     // error before the commit that transaction is rolled back before the
     // error is reported. An error of the commit itself (a lost connection)
     // leaves the outcome unknown, and says so. A windowId that is not a
-    // counter number is an error.
+    // counter number is an error. Connecting is given up after the connect
+    // bound and the give-up, as an error with nothing sent; once connected,
+    // the replacement runs until it ends or cancel() cuts it.
     Outcome ReplaceRegistrar(const std::string& dbPath, alldata& data) override;
 
     Failure lastFailure() const override { return failure; }
@@ -79,7 +93,7 @@ public:
     // answering fails at once; a replacement still connecting, or waiting
     // for an earlier call, fails once connected. The server rolls back what
     // the connection had not committed, and a commit under way may or may
-    // not have been done. A lookup's connection is never cut by it. A client
+    // not have been done. A lookup's session is never cut by it. A client
     // older than Firebird 2.5 cannot cut a call: the call is left to end on
     // its own.
     void cancel() override;
@@ -90,76 +104,45 @@ public:
     void lookUpStepByStep() { stepByStepOnly = true; }
 
 private:
-    // Whose connection a cancel reaches.
-    enum class Operation
-    {
-        Lookup,
-        Replacement,
-    };
-    // Connects IBDatabase1 to dbPath with the user and password.
-    void connect(const std::string& dbPath, Operation operation);
-    // Runs a stage of a lookup: once `bounds.lookupStage` has passed
-    // without its end, the lookup's connection is cut, and the call waiting
-    // on the server fails.
-    template <typename Stage> auto bounded(Stage stage);
-    void cutLookup();
-    // Closes the query, commits and disconnects.
-    void finish();
-    // Closes the query, rolls back and disconnects; never raises.
-    void abandon() noexcept;
-    // Refuses a windowId that is not a counter number before any statement
-    // carries it to the server.
-    static void checkCounterNumber(const alldata& data);
-    // The replacement's locks, taken in this order before it writes: the
-    // registrar row it binds (or the one a new row's id follows), then the
-    // counter's window row. Two replacements at once that would bind one
-    // registrar to two counters cannot both commit: the second fails.
-    void lockRegistrarRow(std::int32_t id);
-    void lockWindowRow(const alldata& data);
-    // The registrar row of data.kkmSerial, read into `data`.
-    void readRegistrarBySerial(alldata& data);
-    // The window row and the registrar row of `data`, read into `data`; the
-    // REGISTRATOR id the window row is bound to (0: none, or no row).
-    std::int32_t readSerialFacts(alldata& data);
-    // The first half of the lookup: connected, the counter number checked,
-    // the lookup's statement prepared where it can be.
-    void beginLookup(const std::string& dbPath, const alldata& data);
-    void prepareLookup() noexcept;
-    // The lookup's statement run; false (and `data` untouched) when it fails.
-    bool readLookupAtOnce(const alldata& data);
-    // The registrar of data.kkmSerial, from the lookup's row, read into `data`.
-    void readRegistrarAtOnce(alldata& data);
-    // The binding read into `data`: at once, or else one query at a time.
-    void readBinding(alldata& data);
-    void readBindingStepByStep(alldata& data);
+    struct Gate;
+    struct Session;
+    struct Lookup;
+    using SessionPtr = std::shared_ptr<Session>;
 
-    // What BeginWindowBinding did, for FinishWindowBinding.
-    struct Begun
-    {
-        std::string dbPath;
-        std::string windowId;
-        bool ok = false;
-    };
-    std::mutex busy;
-    std::optional<Begun> begun;
+    SessionPtr newSession() const;
+    // Runs `call` with `session` on a thread of its own and waits for it:
+    // at `bound` the session's attachment is cut where the client can, and
+    // `bounds.giveUp` later the call is given up (DatabaseError), its
+    // session left to its thread.
+    template <typename Call>
+    auto bounded(const SessionPtr& session, std::chrono::milliseconds bound, Call call);
+    // The session ended, rolled back and detached, within the lookup's bound;
+    // never raises.
+    void close(SessionPtr session) noexcept;
+    // The lookup's sessions this object still holds, ended; the count of
+    // operations begun, this one included.
+    unsigned takeLookups() noexcept;
+    // The first half of a lookup, and the second, on their session.
+    Lookup beginLookup(const std::string& dbPath, const alldata& data);
+    bool finishLookup(Lookup& lookup, alldata& data);
+
+    std::shared_ptr<const hostdb::Client> client;
+    std::shared_ptr<Gate> gate;
+    Credentials credentials;
+    Bounds bounds;
     bool stepByStepOnly = false;
     // Why the last lookup failed (its first half's failure included).
     Failure failure;
 
-    // The connection a cancel() reaches, until the operation has let go of
-    // it, and whether a cancel came.
-    void cancellableFrom(isc_db_handle attachment, Operation operation);
-    void notCancellable();
+    // The lookup whose first half ran, until its second half or its detach
+    // takes it. The guard is held only to take or put it, never over a call.
+    std::mutex lookupGuard;
+    std::unique_ptr<Lookup> begun;
+    SessionPtr detaching; // the committed lookup's session, for DetachDatabase
+    unsigned lookupGeneration = 0;
 
+    // The replacement's session a cancel() reaches, and whether one came.
     std::mutex cancelGuard;
-    isc_db_handle cancellable = 0;
-    Operation cancellableOperation = Operation::Lookup;
+    SessionPtr replacing;
     bool cancelled = false;
-    std::chrono::milliseconds lookupStage;
-
-    Credentials credentials;
-    hostdb::Client client;
-    hostdb::Transaction IBTransaction1;
-    hostdb::Database IBDatabase1;
-    hostdb::Query IBQuery1;
 };
