@@ -70,8 +70,6 @@ private slots:
     void replacementsAtOnceBindARegistrarOnce();
     void identifiersWithAFraction_data();
     void identifiersWithAFraction();
-    void parametersOfEveryLength_data();
-    void parametersOfEveryLength();
 
 private:
     std::string newDatabasePath();
@@ -584,10 +582,18 @@ void TestHostDatabase::serialNoRowCanHoldIsNotStored_data()
     QTest::newRow("a character Windows-1251 lacks")
         << "NEW-7中"
         << "Cannot transliterate character between character sets";
+    // Typed or pasted at any length: nothing reads past a parameter's end.
+    QTest::newRow("32,766 bytes") << QString(32766, QLatin1Char('7')) << "string right truncation";
+    QTest::newRow("32,767 bytes") << QString(32767, QLatin1Char('7')) << "string right truncation";
+    QTest::newRow("32,768 bytes") << QString(32768, QLatin1Char('7'))
+                                  << "IBQuery1: parameter 2 too long";
+    QTest::newRow("70,000 bytes") << QString(70000, QLatin1Char('7'))
+                                  << "IBQuery1: parameter 2 too long";
 }
 
 // The lookup knows such a serial number as unknown; the replacement then
-// fails with the server's own message and writes nothing.
+// fails with the server's own message (or the database layer's, for a
+// parameter longer than any column) and writes nothing.
 void TestHostDatabase::serialNoRowCanHoldIsNotStored()
 {
     QFETCH(QString, kkmSerial);
@@ -844,38 +850,6 @@ void TestHostDatabase::identifiersWithAFraction()
                  qPrintable(way + ": " + QString::fromStdString(outcome.error)));
         QCOMPARE(lookup_paths::snapshot(db), before);
     }
-}
-
-void TestHostDatabase::parametersOfEveryLength_data()
-{
-    QTest::addColumn<int>("bytes");
-    QTest::addColumn<QString>("error");
-    QTest::newRow("32,766 bytes") << 32766 << "string right truncation";
-    QTest::newRow("32,767 bytes") << 32767 << "string right truncation";
-    QTest::newRow("32,768 bytes") << 32768 << "IBQuery1: parameter 2 too long";
-    QTest::newRow("70,000 bytes") << 70000 << "IBQuery1: parameter 2 too long";
-}
-
-// A serial number of any length, typed or pasted: a serial number no row can
-// hold is not known, and binding it fails with an error; nothing is written,
-// and nothing reads past a parameter's end.
-void TestHostDatabase::parametersOfEveryLength()
-{
-    QFETCH(int, bytes);
-    QFETCH(QString, error);
-    auto db =
-        hostTables({"REGISTRATOR values (1, 'old', 'OLD-1')", "window values (12, '12', 1, 0)"});
-    const QStringList before = db->snapshot();
-    HostDatabase database(credentials);
-    alldata data;
-    data.windowId = "12";
-    data.kkmSerial = std::string(static_cast<std::size_t>(bytes), '7');
-    QVERIFY(database.ReadWindowBinding(db->location(), data));
-    QVERIFY(!data.serialKnown);
-    const HostDatabase::Outcome outcome = database.ReplaceRegistrar(db->location(), data);
-    QVERIFY(!outcome.ok);
-    QVERIFY2(outcome.error.find(error.toStdString()) != std::string::npos, outcome.error.c_str());
-    QCOMPARE(db->snapshot(), before);
 }
 
 int main(int argc, char* argv[])
