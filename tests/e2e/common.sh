@@ -36,34 +36,12 @@ e2e_wait_idle() {
 # e2e_server_workstation: the demo's data on a private Firebird server over
 # TCP (started in $work/server, stopped at the end, continued first if the
 # test stopped it), and the workstation's alias and password pointing there:
-# `server`, `port`, `password`, `db` (the location), and server_pids (the
-# server's processes, for SIGSTOP).
+# `server`, `port`, `password`, `db` (the location), and server_pids,
+# server_sql and server_state (scripts/lib/hostdb.sh).
 e2e_server_workstation() {
-  server=$work/server
-  "$root/tests/firebird/private-server.sh" start "$server" >/dev/null
-  e2e_on_exit _e2e_server_stop
-  port=$(cat "$server/port")
-  password=$(cat "$server/sysdba.password")
-  db=127.0.0.1/$port:$server/koravel.fdb
-  {
-    printf "SET NAMES UTF8;\nCREATE DATABASE '%s' USER 'SYSDBA' PASSWORD '%s' DEFAULT CHARACTER SET WIN1251;\n" \
-      "$db" "$password"
-    cat "$root/tests/fixtures/host-schema.sql" "$root/scripts/demo-data.sql"
-  } | isql-fb -q -b
+  hostdb_server_start "$work/server"
+  e2e_on_exit hostdb_server_stop
+  hostdb_server_host_data
   printf '[KoravelDB]\nSERVER NAME=%s\n' "$db" >"$ws/aliases.ini"
   sed -i "s/^DbPassword=.*/DbPassword=$password/" "$ws/vendral.ini"
-}
-
-# The server itself and, for a server that forks one process a connection,
-# the processes serving them.
-server_pids() {
-  local main
-  main=$(cat "$server/firebird.pid" 2>/dev/null) || return 0
-  echo "$main" $(pgrep -P "$main" || true)
-}
-
-_e2e_server_stop() {
-  # shellcheck disable=SC2046
-  kill -CONT $(server_pids) 2>/dev/null || true
-  "$root/tests/firebird/private-server.sh" stop "$server" >/dev/null 2>&1 || true
 }

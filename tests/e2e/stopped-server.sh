@@ -19,19 +19,7 @@ e2e_workstation
 e2e_server_workstation
 # The connection holding the counter's row, ended before the server stops.
 e2e_on_exit '[ -z "${holder:-}" ] || kill "$holder" 2>/dev/null || true'
-# server_sql: SQL from standard input, on the server's database.
-server_sql() {
-  { printf "SET NAMES UTF8;\nCONNECT '%s' USER 'SYSDBA' PASSWORD '%s';\n" "$db" "$password"; cat; } |
-    isql-fb -q -b
-}
-state() {
-  server_sql <<'SQL'
-SET HEADING OFF;
-SELECT ID, REGISTRATORID FROM window ORDER BY ID;
-SELECT ID, SERIALNO FROM REGISTRATOR ORDER BY ID;
-SQL
-}
-before=$(state)
+before=$(server_state)
 
 "$ws/vendral" &
 pid=$!
@@ -76,6 +64,6 @@ printf "ROLLBACK;\nQUIT;\n" >&7
 exec 7>&-
 wait "$holder" || true
 holder=
-after=$(state)
+after=$(server_state)
 [ "$before" = "$after" ] || fail "the database changed: $after"
 pass "the replacement was given up ${waited} ms after Заменить, the error box shown, Закрыть ended the program, nothing written"

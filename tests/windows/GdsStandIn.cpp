@@ -18,6 +18,8 @@
 // firebird1.5, firebird2) and refused as that server refuses it. Each block
 // is logged as "isc_start_multiple" and its bytes in hexadecimal.
 
+#include "HexText.h"
+
 #include <ibase.h>
 #include <windows.h>
 
@@ -117,17 +119,6 @@ ISC_STATUS readBlock(const std::string& block)
         }
     }
     return 0;
-}
-
-std::string hex(const std::string& bytes)
-{
-    std::string text;
-    char digits[4];
-    for (const char byte : bytes) {
-        std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned char>(byte));
-        text += digits;
-    }
-    return text;
 }
 
 } // namespace
@@ -261,7 +252,7 @@ __declspec(dllexport) ISC_STATUS ISC_EXPORT
     const auto* teb = static_cast<const Teb*>(vector);
     const std::string block =
         teb->block ? std::string(teb->block, static_cast<std::size_t>(teb->length)) : std::string();
-    log("isc_start_multiple " + hex(block));
+    log("isc_start_multiple " + hexText(block));
     if (!answering())
         return fail(status, isc_bad_db_handle);
     const ISC_STATUS refused = readBlock(block);

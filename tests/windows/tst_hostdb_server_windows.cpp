@@ -8,6 +8,7 @@
 // VENDRAL_SERVER (127.0.0.1/PORT:FOLDER, where the databases are made),
 // VENDRAL_SERVER_PASSWORD and VENDRAL_CLIENT (the client's path).
 
+#include "HexText.h"
 #include "WindowsTest.h"
 
 #include "../LookupPathCases.h"
@@ -147,17 +148,6 @@ std::vector<std::string> snapshot(Session& session)
     return lines;
 }
 
-std::string hex(const std::string& bytes)
-{
-    std::string text;
-    char digits[4];
-    for (const char byte : bytes) {
-        std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned char>(byte));
-        text += digits;
-    }
-    return text;
-}
-
 // The registrars' names as the server stores them: the host's Windows-1251
 // bytes in a NONE or WIN1251 database, UTF-8 in a UTF8 one.
 void checkStoredNames(Session& session, const lookup_cases::Case& c, const std::string& way)
@@ -168,14 +158,14 @@ void checkStoredNames(Session& session, const lookup_cases::Case& c, const std::
             continue;
         const auto nameStart = line.find(' ', std::string("REGISTRATOR ").size()) + 1;
         const std::string name = line.substr(nameStart, line.rfind(" [") - nameStart);
-        expected.push_back(hex(c.characterSet == "UTF8" ? name : utf8ToCp1251(name)));
+        expected.push_back(hexText(c.characterSet == "UTF8" ? name : utf8ToCp1251(name)));
     }
     std::vector<std::string> stored;
     for (const std::string& bytes :
          session.rows("select cast(NAME as varchar(160) character set OCTETS) as STORED "
                       "from REGISTRATOR order by ID",
                       {"STORED"}))
-        stored.push_back(hex(bytes));
+        stored.push_back(hexText(bytes));
     if (stored != expected) {
         std::printf("FAIL: %s, %s: the names stored are not the host's bytes\n", c.name.c_str(),
                     way.c_str());

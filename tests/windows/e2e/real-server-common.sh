@@ -15,50 +15,13 @@ real_server_begin() {
     [ "${CI:-}" != true ] || fail "the real database client was not built (the test windows_real_client says why)"
     skip "the real database client was not built (the test windows_real_client says why)"
   fi
-  server=$e2e/server
-  "$ROOT/tests/firebird/private-server.sh" start "$server" >/dev/null
-  e2e_on_exit _real_server_stop
-  port=$(cat "$server/port")
-  password=$(cat "$server/sysdba.password")
-  db=127.0.0.1/$port:$server/koravel.fdb
-  {
-    printf "SET NAMES UTF8;\nCREATE DATABASE '%s' USER 'SYSDBA' PASSWORD '%s' DEFAULT CHARACTER SET WIN1251;\n" \
-      "$db" "$password"
-    cat "$ROOT/tests/fixtures/host-schema.sql" "$ROOT/scripts/demo-data.sql"
-  } | isql-fb -q -b
+  hostdb_server_start "$e2e/server"
+  e2e_on_exit hostdb_server_stop
+  hostdb_server_host_data
   export WINEDLLPATH=$REAL_CLIENT
   # The shortcut is there already: no offer at start-up.
   find_desktop
   touch "$desktopUnix/Vendral.lnk"
-}
-
-_real_server_stop() {
-  # shellcheck disable=SC2046
-  kill -CONT $(server_pids) 2>/dev/null || true
-  "$ROOT/tests/firebird/private-server.sh" stop "$server" >/dev/null 2>&1 || true
-}
-
-# The server's processes (one for all connections), for SIGSTOP.
-server_pids() {
-  local main
-  main=$(cat "$server/firebird.pid" 2>/dev/null) || return 0
-  echo "$main" $(pgrep -P "$main" || true)
-}
-
-# server_sql [CHARSET]: SQL from standard input, on the server's database, in
-# the connection character set CHARSET (UTF8 by default).
-server_sql() {
-  { printf "SET NAMES %s;\nCONNECT '%s' USER 'SYSDBA' PASSWORD '%s';\n" "${1:-UTF8}" "$db" "$password"; cat; } |
-    isql-fb -q -b
-}
-
-# The bindings and registrars, one line each.
-server_state() {
-  server_sql <<'SQL'
-SET HEADING OFF;
-SELECT ID, REGISTRATORID FROM window ORDER BY ID;
-SELECT ID, SERIALNO FROM REGISTRATOR ORDER BY ID;
-SQL
 }
 
 # real_workstation NAME SERIAL [LOCATION [PASSWORD]]: a fresh workstation in
