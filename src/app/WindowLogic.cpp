@@ -329,8 +329,11 @@ void WindowLogic::showReplacement(const BindingStore::Outcome& outcome)
     if (outcome.ok && outcome.boundBefore != 0)
         line += " (REGISTRATOR " + std::to_string(outcome.boundBefore) + ")";
     line += ", стало " + inQuotes(data->kkmSerial) + " (" + serialSource();
+    if (outcome.ok)
+        line += ", REGISTRATOR " + std::to_string(data->registratorId);
+    line += ")";
     if (outcome.ok) {
-        line += ", REGISTRATOR " + std::to_string(data->registratorId) + "), ККМ ";
+        line += ", ККМ ";
         if (!data->serialKnown) {
             line += "новая";
         } else if (outcome.takenFrom.empty()) {
@@ -343,11 +346,11 @@ void WindowLogic::showReplacement(const BindingStore::Outcome& outcome)
         line += "; записано";
     } else if (outcome.outcomeUnknown) {
         journal.record(
-            line + "); исход неизвестен: ответ сервера БД на запись не получен: " + outcome.error);
+            line + "; исход неизвестен: ответ сервера БД на запись не получен: " + outcome.error);
         showOutcomeUnknown(Texts::replacementCommitUnknown(outcome.error));
         return;
     } else {
-        line += "); не записано, в БД ничего не изменено: " + outcome.error;
+        line += "; не записано, в БД ничего не изменено: " + outcome.error;
     }
     journal.record(line);
 
