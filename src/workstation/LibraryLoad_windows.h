@@ -26,15 +26,22 @@
 #include <string>
 #include <vector>
 
+// The system folder, without a final separator; empty when the system names
+// none.
+inline std::wstring systemFolder()
+{
+    wchar_t system[MAX_PATH + 1] = {};
+    const UINT length = ::GetSystemDirectoryW(system, MAX_PATH + 1);
+    return length > 0 && length <= MAX_PATH ? std::wstring(system, length) : std::wstring();
+}
+
 // Takes the current folder out of the process's library search; the first
 // call does it, later ones cost nothing. Called by the program's entry before
 // anything else, and by every load below.
 inline void keepCurrentFolderOutOfLibrarySearch()
 {
     static const bool done = [] {
-        wchar_t system[MAX_PATH + 1] = {};
-        const UINT length = ::GetSystemDirectoryW(system, MAX_PATH + 1);
-        return ::SetDllDirectoryW(length > 0 && length <= MAX_PATH ? system : L"") != 0;
+        return ::SetDllDirectoryW(systemFolder().c_str()) != 0;
     }();
     (void)done;
 }
@@ -99,8 +106,7 @@ inline std::vector<std::wstring> librarySearchFolders()
     module.resize(::GetModuleFileNameW(nullptr, module.data(), static_cast<DWORD>(module.size())));
     if (const auto slash = module.find_last_of(L"\\/"); slash != std::wstring::npos)
         folders.push_back(module.substr(0, slash + 1));
-    std::wstring system(MAX_PATH, L'\0');
-    system.resize(::GetSystemDirectoryW(system.data(), MAX_PATH));
+    const std::wstring system = systemFolder();
     std::wstring windows(MAX_PATH, L'\0');
     windows.resize(::GetWindowsDirectoryW(windows.data(), MAX_PATH));
     if (!system.empty())

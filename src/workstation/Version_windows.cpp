@@ -1,5 +1,6 @@
 #include "Version.h"
 
+#include "LibraryLoad_windows.h"
 #include "SharedLibrary.h"
 #include "WideText_windows.h"
 
@@ -23,11 +24,10 @@ struct VersionCalls
 
     VersionCalls()
     {
-        wchar_t system[MAX_PATH + 1] = {};
-        const UINT length = ::GetSystemDirectoryW(system, MAX_PATH + 1);
-        if (length == 0 || length > MAX_PATH)
+        const std::wstring system = systemFolder();
+        if (system.empty())
             return;
-        library = SharedLibrary(toUtf8(std::wstring(system, length)) + "\\version.dll");
+        library = SharedLibrary(toUtf8(system) + "\\version.dll");
         infoSize =
             reinterpret_cast<decltype(infoSize)>(library.entryPoint("GetFileVersionInfoSizeW"));
         info = reinterpret_cast<decltype(info)>(library.entryPoint("GetFileVersionInfoW"));
