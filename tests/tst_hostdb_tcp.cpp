@@ -467,14 +467,11 @@ void TestHostDatabaseTcp::serverFallingSilentMidLookup_data()
     QTest::newRow("first half") << "first half";
     QTest::newRow("second half") << "second half";
     QTest::newRow("detach") << "detach";
-    QTest::newRow("replacement behind a stalled detach") << "replacement";
 }
 
 // A server that stops answering in the middle of a lookup (a relay that
 // stops passing anything on, as a paused machine or a pulled cable): each
-// stage gives up within its bound, and the lookup fails. A replacement asked
-// meanwhile waits for the stalled detach no longer than that, and its
-// cancel cuts nothing of the lookup's.
+// stage gives up within its bound, and the lookup fails.
 void TestHostDatabaseTcp::serverFallingSilentMidLookup()
 {
     if (!noServer.isEmpty())
@@ -516,52 +513,37 @@ void TestHostDatabaseTcp::serverFallingSilentMidLookup()
     QVERIFY(database.FinishWindowBinding(location, data));
     relay.freeze(true);
     elapsed.start();
-    auto detach = std::async(std::launch::async, [&] { database.DetachDatabase(); });
-    if (stage == "replacement") {
-        // The replacement's watchdog fires while it waits: the lookup's
-        // connection is not the replacement's, and is left to its bound.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        database.cancel();
-        QCOMPARE(detach.wait_for(std::chrono::milliseconds(bound.count() / 2)),
-                 std::future_status::timeout);
-    }
-    QCOMPARE(detach.wait_for(std::chrono::milliseconds(bound.count() + kMarginMs)),
-             std::future_status::ready);
+    database.DetachDatabase();
     QVERIFY2(elapsed.elapsed() < bound.count() + kMarginMs,
              qPrintable(QString::number(elapsed.elapsed())));
-    if (stage == "replacement") {
-        relay.freeze(false);
-        const HostDatabase::Outcome outcome = database.ReplaceRegistrar(location, data);
-        QVERIFY2(outcome.ok, outcome.error.c_str());
-        QCOMPARE(db.snapshot(), (QStringList{"window 12 12 2 0", "REGISTRATOR 1 old [OLD-1]",
-                                             "REGISTRATOR 2 Прим07к новый [NEW-2]"}));
-    }
 }
 
 void TestHostDatabaseTcp::stuckSessionHoldsNothing_data()
 {
-    // Which call of a session waits on a server that stopped answering (the
-    // detach after a lookup, the lookup's connect), whether the client can
-    // cut a call, and what the next operation is: it goes to a server that
-    // answers, as on a fresh start.
+    // Which call of a session waits on a server that does not answer it
+    // (the lookup's connect, its second half, the detach after it, a
+    // replacement's statement waiting for a row held elsewhere), whether the
+    // client can cut a call, and what the next operation is: it goes to a
+    // server that answers, as on a fresh start.
     QTest::addColumn<QString>("stuck");
     QTest::addColumn<bool>("canCut");
     QTest::addColumn<QString>("next");
     for (const bool canCut : {false, true}) {
         const char* client = canCut ? "a client that cuts" : "a client that cannot cut";
         for (const char* next : {"refresh", "replacement"}) {
-            QTest::addRow("detach, %s, then a %s", client, next) << "detach" << canCut << next;
-            QTest::addRow("connect, %s, then a %s", client, next) << "connect" << canCut << next;
+            for (const char* stuck : {"connect", "lookup", "detach", "replacement"})
+                QTest::addRow("%s, %s, then a %s", stuck, client, next) << stuck << canCut << next;
         }
     }
 }
 
-// A call that waits on a server that stopped answering returns once its bound
-// (cut, where the client can) and the give-up after it have passed, and its
-// session, left behind, holds up nothing: a refresh then reads the binding
-// and a replacement writes it, with nothing unknown about it. A connect that
-// never finishes is given up the same way, whatever the client's own connect
-// time-out.
+// A call that waits on a server that does not answer it returns once its
+// deadline (cut, where the client can) and the give-up after it have
+// passed, saying so, and its session, left behind, holds up nothing: a
+// refresh then reads the binding and a replacement writes it, with nothing
+// unknown about it. A connect that never finishes is given up the same way,
+// whatever the client's own connect time-out; a replacement left behind
+// never commits.
 void TestHostDatabaseTcp::stuckSessionHoldsNothing()
 {
     if (!noServer.isEmpty())
@@ -572,42 +554,83 @@ void TestHostDatabaseTcp::stuckSessionHoldsNothing()
     TestDatabase db(newDatabaseLocation(), "SYSDBA", password);
     db.run("insert into REGISTRATOR values (1, 'old', 'OLD-1')");
     db.run("insert into window values (12, '12', 1, 0)");
+    const QStringList before = db.snapshot();
     const std::string file = db.location().substr(db.location().find(':') + 1);
+    const std::string direct = "127.0.0.1/" + port.toStdString() + ":" + file;
     TripCountingRelay relay(port.toInt());
+    const std::string relayed = "127.0.0.1/" + std::to_string(relay.port) + ":" + file;
     SilentListener silent;
     const auto bound = std::chrono::duration_cast<std::chrono::milliseconds>(kTestBound);
     HostDatabase::Bounds bounds;
-    bounds.connect = std::chrono::seconds(120); // the client's own time-out out of the way
-    bounds.lockWait = hostdb::kLockTimeout;
-    bounds.lookupStage = bound;
+    bounds.connect = std::chrono::seconds(120);  // the client's own time-out out of the way
+    bounds.lockWait = std::chrono::seconds(120); // and the lock bound
+    bounds.lookup = bound;
     bounds.giveUp = bound;
+    bounds.replacement = bound;
     HostDatabase database({"SYSDBA", password}, canCut ? kClientLibraryName : OLD_CLIENT_LIBRARY,
                           bounds);
     alldata data;
     data.windowId = "12";
     data.kkmSerial = "NEW-2";
     QElapsedTimer elapsed;
+    // Where a call left behind waits: released once it has returned.
+    std::unique_ptr<QuerySession> holder;
 
-    if (stuck == "detach") {
-        const std::string relayed = "127.0.0.1/" + std::to_string(relay.port) + ":" + file;
+    if (stuck == "connect") {
+        elapsed.start();
+        QVERIFY(!database.ReadWindowBinding("127.0.0.1/" + std::to_string(silent.port) + ":" + file,
+                                            data));
+        QVERIFY(database.lastFailure().kind == BindingStore::FailureKind::LeftBehind);
+    } else if (stuck == "lookup") {
+        database.BeginWindowBinding(relayed, data);
+        relay.freeze(true);
+        elapsed.start();
+        QVERIFY(!database.FinishWindowBinding(relayed, data));
+        // Cut, the client says the connection is lost; else left behind.
+        QCOMPARE(int(database.lastFailure().kind),
+                 int(canCut ? BindingStore::FailureKind::Unreachable
+                            : BindingStore::FailureKind::LeftBehind));
+        database.DetachDatabase();
+    } else if (stuck == "detach") {
         database.BeginWindowBinding(relayed, data);
         QVERIFY(database.FinishWindowBinding(relayed, data));
         relay.freeze(true);
         elapsed.start();
         database.DetachDatabase();
     } else {
+        holder = std::make_unique<QuerySession>(
+            direct, std::vector<std::string>{"user_name=SYSDBA", "password=" + password});
+        holder->IBQuery1.sql = "update window set NAME = 'held' where ID = 12";
+        holder->IBQuery1.execSql();
+        holder->IBQuery1.close();
         elapsed.start();
-        QVERIFY(!database.ReadWindowBinding("127.0.0.1/" + std::to_string(silent.port) + ":" + file,
-                                            data));
-        QVERIFY(database.lastFailure().kind == BindingStore::FailureKind::Unreachable);
+        const HostDatabase::Outcome outcome = database.ReplaceRegistrar(direct, data);
+        QVERIFY(!outcome.ok);
+        QVERIFY(outcome.timedOut);
+        QCOMPARE(outcome.leftBehind, !canCut);
+        QVERIFY(!outcome.error.empty());
     }
     const qint64 returned = elapsed.elapsed();
     QVERIFY2(returned < 2 * bound.count() + kMarginMs, qPrintable(QString::number(returned)));
     if (!canCut || stuck == "connect") // waited for in vain until the give-up
         QVERIFY2(returned >= 2 * bound.count() - 100, qPrintable(QString::number(returned)));
+    if (holder) {
+        // The row let go, a replacement left behind goes on at last and
+        // ends without its commit: once no connection but this test's is
+        // left, the database holds what it held.
+        holder->database.abandon();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return db.rows("select count(*) as N from MON$ATTACHMENTS "
+                               "where MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                               "and MON$SYSTEM_FLAG = 0",
+                               {"N"}) == QStringList{"0"};
+            },
+            60000));
+        QCOMPARE(db.snapshot(), before);
+    }
 
     // The server answers new connections.
-    const std::string direct = "127.0.0.1/" + port.toStdString() + ":" + file;
     data.boundSerial.clear();
     if (next == "refresh") {
         database.BeginWindowBinding(direct, data);

@@ -172,90 +172,38 @@ QStringList databaseReached(const QString& location)
             kIdle};
 }
 
-// A host database whose lookup answers at once (counter 12 bound to OLD-1,
-// and to NOW-9 from the second lookup on) and whose replacement waits, as
-// on a server that stopped answering, until it is cancelled; with
-// `ignoresCancel` even then, until the test lets it go. Shared by the stores
-// the logic makes.
-struct StalledServer
+// A host database that answers as the test says, shared by the stores the
+// logic makes: its lookups find counter 12 bound to OLD-1 (and to NOW-9 from
+// the second on) unless `failAt` names the call ("finish 1": the first of
+// the lookup's second halves), which fails with `failure`; its replacement
+// ends with `outcome`. The call named `holdAt` waits, as on a slow server,
+// until the test lets it go. Each call keeps its bound in the store itself:
+// what the logic meets is what a call that did not end in time reports.
+struct Script
 {
-    bool ignoresCancel = false;
-
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool cancelled = false;
-    bool released = false;
-    int lookups = 0;
-    int stores = 0;
-
-    ~StalledServer() { release(); }
-    void release()
-    {
-        const std::lock_guard lock(mutex);
-        released = true;
-        changed.notify_all();
-    }
-};
-
-class StalledStore : public BindingStore
-{
-public:
-    explicit StalledStore(std::shared_ptr<StalledServer> server) : server(std::move(server)) {}
-
-    bool ReadWindowBinding(const std::string&, alldata& data) override
-    {
-        const std::lock_guard lock(server->mutex);
-        data.windowKnown = true;
-        data.boundSerial = ++server->lookups == 1 ? "OLD-1" : "NOW-9";
-        return true;
-    }
-    Outcome ReplaceRegistrar(const std::string&, alldata&) override
-    {
-        std::unique_lock lock(server->mutex);
-        server->changed.wait(lock, [this] {
-            return server->released || (server->cancelled && !server->ignoresCancel);
-        });
-        Outcome lost;
-        lost.error = "connection lost";
-        return lost;
-    }
-    void cancel() override
-    {
-        const std::lock_guard lock(server->mutex);
-        server->cancelled = true;
-        server->changed.notify_all();
-    }
-
-private:
-    std::shared_ptr<StalledServer> server;
-};
-
-// A host database whose lookup answers at once (counter 12 bound to OLD-1)
-// but for one call, `hangAt` ("begin 1": the first of the lookup's first
-// halves; "finish 2": the second of its second halves), which waits, as on
-// a server that stopped answering with a client that cannot cut the call,
-// until the test lets it go. Shared by the stores the logic makes.
-struct StuckLookups
-{
-    std::string hangAt;
+    std::string failAt;
+    BindingStore::Failure failure;
+    std::string holdAt;
+    BindingStore::Outcome outcome;
 
     std::mutex mutex;
     std::condition_variable changed;
     std::map<std::string, int> calls;
-    bool hanging = false;
+    bool holding = false;
     bool released = false;
-    int stores = 0;
-    int storesGone = 0;
 
-    ~StuckLookups() { release(); }
-    void call(const std::string& name)
+    ~Script() { release(); }
+    // The call's name and number, after the hold if it is the one held.
+    std::string call(const std::string& name)
     {
         std::unique_lock lock(mutex);
-        if (name + " " + std::to_string(++calls[name]) != hangAt)
-            return;
-        hanging = true;
-        changed.notify_all();
-        changed.wait(lock, [this] { return released; });
+        const std::string numbered = name + " " + std::to_string(++calls[name]);
+        if (numbered == holdAt) {
+            holding = true;
+            changed.notify_all();
+            changed.wait(lock, [this] { return released; });
+        }
+        return numbered;
     }
     void release()
     {
@@ -263,46 +211,56 @@ struct StuckLookups
         released = true;
         changed.notify_all();
     }
-    // Waits up to 10 s for `what`, under the lock.
-    bool waitFor(const std::function<bool()>& what)
+    // Waits up to 10 s for the held call.
+    bool waitForHold()
     {
         std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(10), what);
+        return changed.wait_for(lock, std::chrono::seconds(10), [this] { return holding; });
     }
 };
 
-class StuckLookupStore : public BindingStore
+class ScriptedStore : public BindingStore
 {
 public:
-    explicit StuckLookupStore(std::shared_ptr<StuckLookups> server) : server(std::move(server))
-    {
-        const std::lock_guard lock(this->server->mutex);
-        ++this->server->stores;
-    }
-    ~StuckLookupStore() override
-    {
-        const std::lock_guard lock(server->mutex);
-        ++server->storesGone;
-        server->changed.notify_all();
-    }
+    explicit ScriptedStore(std::shared_ptr<Script> script) : script(std::move(script)) {}
 
-    bool ReadWindowBinding(const std::string&, alldata& data) override
+    bool ReadWindowBinding(const std::string& dbPath, alldata& data) override
     {
+        return FinishWindowBinding(dbPath, data);
+    }
+    void BeginWindowBinding(const std::string&, const alldata&) override { script->call("begin"); }
+    bool FinishWindowBinding(const std::string&, alldata& data) override
+    {
+        const std::string call = script->call("finish");
+        const std::lock_guard lock(script->mutex);
+        if (call == script->failAt) {
+            failure = script->failure;
+            return false;
+        }
+        failure = {};
         data.windowKnown = true;
-        data.boundSerial = "OLD-1";
+        data.boundSerial = call == "finish 1" ? "OLD-1" : "NOW-9";
         return true;
     }
-    void BeginWindowBinding(const std::string&, const alldata&) override { server->call("begin"); }
-    bool FinishWindowBinding(const std::string& dbPath, alldata& data) override
+    Outcome ReplaceRegistrar(const std::string&, alldata&) override
     {
-        server->call("finish");
-        return ReadWindowBinding(dbPath, data);
+        script->call("replace");
+        const std::lock_guard lock(script->mutex);
+        return script->outcome;
     }
-    Outcome ReplaceRegistrar(const std::string&, alldata&) override { return {}; }
+    Failure lastFailure() const override { return failure; }
 
 private:
-    std::shared_ptr<StuckLookups> server;
+    std::shared_ptr<Script> script;
+    Failure failure;
 };
+
+WindowLogic::BindingStoreFactory scriptedStore(std::shared_ptr<Script> script)
+{
+    return [script](const Settings&) {
+        return std::make_unique<ScriptedStore>(script);
+    };
+}
 
 // Starts threads as the logic does, but the `failing`-th one (counted from
 // 1) cannot be started.
@@ -474,8 +432,8 @@ private slots:
     void errorEscapingAHandlerIsShown();
     void closeButton();
     void closeDuringAReplacementWaitsForItsOutcome();
-    void replacementThatNeverReports_data();
-    void replacementThatNeverReports();
+    void replacementPastItsBound_data();
+    void replacementPastItsBound();
     void stepWhoseThreadCannotStart_data();
     void stepWhoseThreadCannotStart();
     void startupLookupBeginsDuringTheDetection();
@@ -484,9 +442,9 @@ private slots:
     void replacementBehindAStalledDetach();
     void stepsBehindADetachThatNeverReturns_data();
     void stepsBehindADetachThatNeverReturns();
-    void lookupThatNeverReturns_data();
-    void lookupThatNeverReturns();
-    void closeWhileALookupHangs();
+    void lookupLeftBehind_data();
+    void lookupLeftBehind();
+    void closeWhileALookupWaits();
     void journalOfAStartAndAReplacement_data();
     void journalOfAStartAndAReplacement();
     void journalOfATypedSerial_data();
@@ -929,9 +887,9 @@ void TestWindowLogic::closeDuringAReplacementWaitsForItsOutcome()
     QCOMPARE(db.snapshot(), boundToANewRegistrar("00107777"));
 }
 
-void TestWindowLogic::replacementThatNeverReports_data()
+void TestWindowLogic::replacementPastItsBound_data()
 {
-    QTest::addColumn<bool>("ignoresCancel");
+    QTest::addColumn<bool>("leftBehind");
     QTest::addColumn<QString>("meanwhile"); // "", "close" or "stop"
     QTest::addColumn<QStringList>("log");
 
@@ -949,60 +907,51 @@ void TestWindowLogic::replacementThatNeverReports_data()
                                    "Edit1 '12'",
                                    "Edit4 'NOW-9'",
                                    "Edit3 '{db}'"};
-    // A call that never returned may still write: Replace stays disabled for
-    // the rest of the run, so that no second replacement runs beside it.
-    QTest::newRow("the cancel ends the call")
-        << false << "" << shown + readAgain + QStringList{kIdle};
-    QTest::newRow("the call does not return even then")
-        << true << "" << shown + readAgain + QStringList{kIdleWithoutReplace};
+    // A call left behind may still be under way at the server: Replace
+    // stays disabled for the rest of the run, so that no second replacement
+    // runs beside it.
+    QTest::newRow("cut at its bound") << false << "" << shown + readAgain + QStringList{kIdle};
+    QTest::newRow("left behind") << true << ""
+                                 << shown + readAgain + QStringList{kIdleWithoutReplace};
     QTest::newRow("Close meanwhile") << false << "close" << shown + QStringList{"close", kIdle};
-    QTest::newRow("Close meanwhile, the call does not return")
+    QTest::newRow("Close meanwhile, left behind")
         << true << "close" << shown + QStringList{"close", kIdleWithoutReplace};
     // Nobody may be there to answer a box.
     QTest::newRow("stop signal meanwhile")
         << false << "stop" << QStringList{kDatabaseStep, "close", kIdle};
 }
 
-// A replacement whose database stops answering after the attach: cancelled
-// at its bound, its outcome said to be unknown, the binding read again; a
-// close asked for meanwhile is carried out then, and never later.
-void TestWindowLogic::replacementThatNeverReports()
+// A replacement whose database stopped answering, ended by the store at its
+// bound: its outcome said to be unknown, the binding read again; a close
+// asked for meanwhile is carried out then, and never later.
+void TestWindowLogic::replacementPastItsBound()
 {
-    QFETCH(bool, ignoresCancel);
+    QFETCH(bool, leftBehind);
     QFETCH(QString, meanwhile);
     QFETCH(QStringList, log);
 
     Station station(newDatabasePath());
-    auto server = std::make_shared<StalledServer>();
-    server->ignoresCancel = ignoresCancel;
-    WindowLogic::Options options;
-    options.replacementBound = std::chrono::milliseconds(300);
-    options.giveUp = std::chrono::milliseconds(300);
-    station.start(
-        false,
-        [server](const Settings&) {
-            ++server->stores;
-            return std::make_unique<StalledStore>(server);
-        },
-        options);
+    auto script = std::make_shared<Script>();
+    script->holdAt = "replace 1";
+    script->outcome.error = "connection lost";
+    script->outcome.timedOut = true;
+    script->outcome.leftBehind = leftBehind;
+    station.start(false, scriptedStore(script));
 
     const std::size_t from = station.view().log.size();
-    QElapsedTimer timer;
-    timer.start();
     station.logic().BitBtn1Click();
+    QVERIFY(script->waitForHold());
     if (meanwhile == "close")
         QCOMPARE(station.logic().requestClose(), WindowLogic::CloseAnswer::Wait);
     if (meanwhile == "stop")
         QCOMPARE(station.logic().requestStop(), WindowLogic::CloseAnswer::Wait);
+    script->release();
     QVERIFY(station.view().settle(std::chrono::seconds(10)));
-    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
 
     for (QString& line : log)
         line.replace(QStringLiteral("{db}"), QString::fromStdString(station.dbPath));
     QCOMPARE(toQt(station.logSince(from)), log);
     QCOMPARE(station.logic().stepRunning(), BackgroundStep::Kind::None);
-    // A store still held by a call that never returned is used no more.
-    QCOMPARE(server->stores, ignoresCancel ? 2 : 1);
     QCOMPARE(station.logic().requestClose(), WindowLogic::CloseAnswer::Close);
 }
 
@@ -1028,10 +977,10 @@ void TestWindowLogic::stepWhoseThreadCannotStart_data()
                        "Edit1 '12'", "ports ttyS0 ttyS1",
                        error,        "Edit2 ''"} +
                databaseReached(QStringLiteral("{db}"));
-    // The start-up lookup's watchdog: the lookup fails as when the database
-    // cannot be reached, and its first half is undone.
-    QTest::newRow("the start-up lookup's watchdog")
-        << 3 << false
+    // The start-up lookup's first half beside the detection: the lookup
+    // does it all itself.
+    QTest::newRow("the start-up lookup's first half")
+        << 2 << false
         << QStringList{"centre",
                        "caption 'Vendral 1.0.0.1'",
                        "Edit1 '12'",
@@ -1044,19 +993,34 @@ void TestWindowLogic::stepWhoseThreadCannotStart_data()
                        "port 1",
                        "StaticText2 green",
                        "StaticText2 'Подключено'",
-                       "Edit2 '00107777'",
-                       "StaticText1 green",
-                       "StaticText1 'Подключение к БД…'",
-                       "Edit3 '{db}'",
-                       error,
-                       "StaticText1 red",
-                       "StaticText1 'Нет подключения'",
-                       "Edit3 '{db}'",
-                       kIdleWithoutReplace};
-    // The replacement's watchdog, then its work: nothing was written, and
-    // the window can be closed.
-    QTest::newRow("the replacement's watchdog") << 4 << true << replaceFailed;
-    QTest::newRow("the replacement's work") << 5 << true << replaceFailed;
+                       "Edit2 '00107777'"} +
+               databaseReached(QStringLiteral("{db}"));
+    // The start-up lookup: it fails as when the database cannot be reached,
+    // and its first half is undone.
+    QTest::newRow("the start-up lookup") << 3 << false
+                                         << QStringList{"centre",
+                                                        "caption 'Vendral 1.0.0.1'",
+                                                        "Edit1 '12'",
+                                                        "ports ttyS0 ttyS1",
+                                                        kDetecting,
+                                                        "StaticText2 green",
+                                                        "StaticText2 'Поиск ККМ: ttyS0 (1 из 2)…'",
+                                                        "StaticText2 green",
+                                                        "StaticText2 'Поиск ККМ: ttyS1 (2 из 2)…'",
+                                                        "port 1",
+                                                        "StaticText2 green",
+                                                        "StaticText2 'Подключено'",
+                                                        "Edit2 '00107777'",
+                                                        "StaticText1 green",
+                                                        "StaticText1 'Подключение к БД…'",
+                                                        "Edit3 '{db}'",
+                                                        error,
+                                                        "StaticText1 red",
+                                                        "StaticText1 'Нет подключения'",
+                                                        "Edit3 '{db}'",
+                                                        kIdleWithoutReplace};
+    // The replacement: nothing was written, and the window can be closed.
+    QTest::newRow("the replacement") << 4 << true << replaceFailed;
 }
 
 void TestWindowLogic::stepWhoseThreadCannotStart()
@@ -1148,25 +1112,18 @@ void TestWindowLogic::outcomeShownBeforeTheDetach()
 }
 
 // Replace pressed while the lookup's detach still waits on the server: the
-// replacement's bound runs from its own work's beginning, so the wait for
-// the detach neither counts against it nor has its cancel cut the lookup's
-// connection; the replacement then binds the registrar.
+// replacement waits for it a while, then binds the registrar.
 void TestWindowLogic::replacementBehindAStalledDetach()
 {
     Station station(newDatabasePath());
     TestDatabase& db = station.database();
     auto calls = std::make_shared<LookupCalls>();
     calls->holdDetach = true;
-    WindowLogic::Options options;
-    options.replacementBound = std::chrono::milliseconds(300);
-    options.giveUp = std::chrono::milliseconds(300);
-    station.start(false, loggedStore(calls), options);
+    station.start(false, loggedStore(calls));
     QVERIFY(station.logic().backgroundRunning()); // the detach is held
 
     const std::size_t from = station.view().log.size();
     station.logic().BitBtn1Click();
-    // Longer than the bound and the give-up together.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     QCOMPARE(station.logic().stepRunning(), BackgroundStep::Kind::Replacement);
     calls->releaseDetach();
     QVERIFY(station.view().settle());
@@ -1214,44 +1171,34 @@ void TestWindowLogic::stepsBehindADetachThatNeverReturns()
                  QStringLiteral("StaticText1 green 'Подключено'"));
         QCOMPARE(lastEnabled(station.view()), kIdle);
     }
-    QVERIFY2(answered < WindowLogic::kLookupBound.count(), qPrintable(QString::number(answered)));
+    QVERIFY2(answered < BindingStore::kLookupBound.count(), qPrintable(QString::number(answered)));
     calls->releaseDetach();
 }
 
-void TestWindowLogic::lookupThatNeverReturns_data()
+void TestWindowLogic::lookupLeftBehind_data()
 {
-    QTest::addColumn<QString>("hangAt");
-    QTest::addColumn<bool>("refresh"); // the call that hangs is a refresh's
-
-    QTest::newRow("the start-up's first half") << "begin 1" << false;
-    QTest::newRow("the start-up's second half") << "finish 1" << false;
-    QTest::newRow("a refresh's lookup") << "finish 2" << true;
+    QTest::addColumn<QString>("failAt");
+    QTest::newRow("the start-up's lookup") << "finish 1";
+    QTest::newRow("a refresh's lookup") << "finish 2";
 }
 
-// A lookup whose call never returns (a client that cannot cut it): given up
-// at its bound and the grace after it, as a failed lookup, Replace disabled
-// for the run and the refresh buttons usable again; the call keeps its store
-// (never destroyed under it), a refresh gets a store of its own, and the
-// program ends without waiting for the call.
-void TestWindowLogic::lookupThatNeverReturns()
+// A lookup whose call the store left behind (a client that cannot cut it):
+// shown as a failed lookup, in words of its own, Replace disabled for the
+// run and the refresh buttons usable again; a refresh then reads the
+// binding.
+void TestWindowLogic::lookupLeftBehind()
 {
-    QFETCH(QString, hangAt);
-    QFETCH(bool, refresh);
+    QFETCH(QString, failAt);
 
     Station station(newDatabasePath());
-    station.journalApart("stuck " + QString::fromUtf8(QTest::currentDataTag()));
-    auto server = std::make_shared<StuckLookups>();
-    server->hangAt = hangAt.toStdString();
-    WindowLogic::Options options;
-    options.lookupBound = std::chrono::milliseconds(300);
-    options.giveUp = std::chrono::milliseconds(300);
-    station.start(
-        false, [server](const Settings&) { return std::make_unique<StuckLookupStore>(server); },
-        options);
-    if (refresh) {
+    station.journalApart("left behind " + QString::fromUtf8(QTest::currentDataTag()));
+    auto script = std::make_shared<Script>();
+    script->failAt = failAt.toStdString();
+    script->failure = {BindingStore::FailureKind::LeftBehind, "not said"};
+    station.start(false, scriptedStore(script));
+    if (failAt == "finish 2") {
         QCOMPARE(station.view().panels[Panel::StaticText1].text, std::string("Подключено"));
-        station.logic().SpeedButton3Click();
-        QVERIFY(station.view().settle(std::chrono::seconds(10)));
+        station.click(&WindowLogic::SpeedButton3Click);
     }
 
     const std::string givenUp(Texts::kLookupGivenUp);
@@ -1262,47 +1209,30 @@ void TestWindowLogic::lookupThatNeverReturns()
     QCOMPARE(lastEnabled(station.view()), kIdleWithoutReplace);
     QVERIFY(station.journalEvents().contains(
         QString::fromStdString("БД: Нет подключения: " + givenUp)));
-    QCOMPARE(station.logic().stepRunning(), BackgroundStep::Kind::None);
-    // The stuck call still holds its store; the program would end at once.
-    QVERIFY(station.logic().backgroundRunning());
-    QCOMPARE(server->stores, 2);
-    QCOMPARE(server->storesGone, 0);
 
-    // A refresh reads on the fresh store without waiting for the stuck call;
     // Replace stays disabled, as after any failed lookup.
     station.click(&WindowLogic::SpeedButton3Click);
     QCOMPARE(shownPanels(station.view()).first(), QStringLiteral("StaticText1 green 'Подключено'"));
     QCOMPARE(lastEnabled(station.view()), kIdleWithoutReplace);
-    QCOMPARE(server->stores, 2);
     QCOMPARE(station.logic().requestClose(), WindowLogic::CloseAnswer::Close);
-
-    // Should the call ever return, it lets go of its store, and its outcome
-    // is dropped.
-    const std::size_t shown = station.view().log.size();
-    server->release();
-    QVERIFY(server->waitFor([&] { return server->storesGone == 1; }));
-    QVERIFY(QTest::qWaitFor([&] { return !station.logic().backgroundRunning(); }, 10000));
-    QVERIFY(station.view().settle(std::chrono::seconds(10)));
-    QCOMPARE(station.view().log.size(), shown);
 }
 
-// Close, or a stop signal, while a lookup waits on a call that does not
-// return: the window closes at once, and the program ends without waiting
-// for the call (it runs still).
-void TestWindowLogic::closeWhileALookupHangs()
+// Close, or a stop signal, while a lookup waits on the server: the window
+// closes at once, and the program ends without waiting for the call (it
+// runs still).
+void TestWindowLogic::closeWhileALookupWaits()
 {
     Station station(newDatabasePath());
-    auto server = std::make_shared<StuckLookups>();
-    server->hangAt = "finish 2";
-    station.start(false,
-                  [server](const Settings&) { return std::make_unique<StuckLookupStore>(server); });
+    auto script = std::make_shared<Script>();
+    script->holdAt = "finish 2";
+    station.start(false, scriptedStore(script));
     station.logic().SpeedButton3Click();
-    QVERIFY(server->waitFor([&] { return server->hanging; }));
+    QVERIFY(script->waitForHold());
     QCOMPARE(station.logic().requestStop(), WindowLogic::CloseAnswer::EndAtOnce);
     station.logic().BitBtn2Click();
     QVERIFY(station.view().closed);
     QVERIFY(station.logic().backgroundRunning());
-    server->release(); // the test's own logic is then destroyed at once
+    script->release(); // the test's own logic is then destroyed at once
 }
 
 // What a start and a replacement leave in the journal: the counter, the

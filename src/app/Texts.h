@@ -76,6 +76,11 @@ inline std::string portsTried(const std::vector<std::string>& ports,
     return text;
 }
 
+// A lookup whose call did not return within its bound and the grace after
+// it (a client that cannot cut a call): the call is left to itself.
+inline constexpr std::string_view kLookupGivenUp =
+    "Сервер БД не ответил вовремя: подключение оставлено";
+
 // The database panel's hint after a failed lookup: why, in a short sentence,
 // and the database's own message after it. `counterNumber` is whether the
 // counter number was read (without it no lookup can succeed).
@@ -85,6 +90,10 @@ inline std::string lookupFailure(BindingStore::FailureKind kind, const std::stri
     using Kind = BindingStore::FailureKind;
     std::string reason;
     switch (kind) {
+    case Kind::LeftBehind:
+        // The call did not return even after the give-up: the client
+        // could not cut it. Its own words say nothing more.
+        return std::string(kLookupGivenUp);
     case Kind::Login:
         reason = "Сервер БД не принял пользователя или пароль (DbUser, DbPassword)";
         break;
@@ -105,11 +114,6 @@ inline std::string lookupFailure(BindingStore::FailureKind kind, const std::stri
     }
     return message.empty() ? reason : reason + ": " + message;
 }
-
-// A lookup whose call did not return within its bound and the grace after
-// it (a client that cannot cut a call): the call is left to itself.
-inline constexpr std::string_view kLookupGivenUp =
-    "Сервер БД не ответил вовремя: подключение оставлено";
 
 // The database panel's hint after a failed replacement.
 inline std::string replacementFailure(const std::string& message)

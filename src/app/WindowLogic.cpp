@@ -3,7 +3,6 @@
 #include "app/Texts.h"
 #include "hostdb/AliasService.h"
 #include "hostdb/AliasStore.h"
-#include "hostdb/HostDatabase.h"
 #include "registrar/Detection.h"
 #include "registrar/SerialPorts.h"
 #include "workstation/DesktopShortcut.h"
@@ -14,11 +13,8 @@
 #include "workstation/WindowNumber.h"
 
 #include <exception>
-#include <mutex>
-#include <thread>
-
-static_assert(WindowLogic::kLookupBound == HostDatabase::kLookupStageBound,
-              "a lookup is given up only after its stage's own bound");
+#include <future>
+#include <utility>
 
 using Colour = MainView::Colour;
 using Edit = MainView::Edit;
@@ -62,7 +58,7 @@ WindowLogic::WindowLogic(MainView& v, Workstation ws, const BindingStoreFactory&
 
 WindowLogic::WindowLogic(MainView& v, Workstation ws, const BindingStoreFactory& factory,
                          Options opts)
-    : view(v), workstation(std::move(ws)), makeStore(factory), options(std::move(opts)),
+    : view(v), workstation(std::move(ws)), options(std::move(opts)),
       journal(workstation.journalFolder, ReadFileVersion(workstation.exePath).value_or("")),
       step(
           v, [this] { showControls(); }, options.startThread)
@@ -71,7 +67,7 @@ WindowLogic::WindowLogic(MainView& v, Workstation ws, const BindingStoreFactory&
     if (!workstation.settingsProblem.empty())
         showError(workstation.settingsProblem);
     try {
-        database = makeStore(workstation.settings);
+        database = factory(workstation.settings);
     } catch (...) {
         // The entry shows it in the error box, and the program ends.
         journal.record("ошибка: " + errorMessage(std::current_exception()));
@@ -82,6 +78,7 @@ WindowLogic::WindowLogic(MainView& v, Workstation ws, const BindingStoreFactory&
 
 WindowLogic::~WindowLogic()
 {
+    dropStartupLookup();
     recordEnd("завершение");
 }
 
@@ -180,9 +177,9 @@ bool WindowLogic::FormCreate()
                 view.setEditText(Edit::Edit2, connected ? data->kkmSerial : std::string());
                 showDatabaseStatus();
             });
-            // The lookup prepared during the detection has started, or it
-            // will not: its first half is undone.
-            step.dropPrepared();
+            // The lookup begun during the detection has gone on, or it will
+            // not: its first half is undone.
+            dropStartupLookup();
             startupAlias.reset();
         });
         // While the registrar is detected, the lookup's first half.
@@ -294,21 +291,16 @@ void WindowLogic::replace()
     data->kkmSerial = serial;
     serialTyped = serial != detectedSerial;
 
-    BackgroundStep::Bound bound;
-    bound.cancelAfter = options.replacementBound;
-    bound.giveUpAfter = options.giveUp;
-    bound.cancel = [store = database] {
-        store->cancel();
-    };
-    bound.timedOut = [this](bool stuck) {
-        replacementTimedOut(stuck);
-    };
     step.start(
         BackgroundStep::Kind::Replacement,
         [this, store = database, path = dbPath, facts = *data]() mutable {
             BindingStore::Outcome outcome = store->ReplaceRegistrar(path, facts);
             return std::function<void()>(
                 [this, outcome = std::move(outcome), facts = std::move(facts)] {
+                    if (outcome.timedOut) {
+                        replacementTimedOut(outcome.leftBehind);
+                        return;
+                    }
                     *data = facts;
                     showReplacement(outcome);
                 });
@@ -317,8 +309,7 @@ void WindowLogic::replace()
             BindingStore::Outcome failed;
             failed.error = message;
             showReplacement(failed);
-        },
-        bound);
+        });
 }
 
 void WindowLogic::showReplacement(const BindingStore::Outcome& outcome)
@@ -383,20 +374,17 @@ std::string WindowLogic::serialSource() const
     return serialTyped ? "№ введён вручную" : "№ прочитан из ККМ";
 }
 
-void WindowLogic::replacementTimedOut(bool stuck)
+void WindowLogic::replacementTimedOut(bool leftBehind)
 {
-    // A store whose call never returned is still held by that call: later
-    // steps get a store of their own. That call may still write: no second
-    // replacement starts beside it, for the rest of the run.
     journal.record("замена: было " + inQuotes(data->boundSerial) + ", стало " +
                    inQuotes(data->kkmSerial) + " (" + serialSource() +
                    "); исход неизвестен: сервер БД не ответил за " +
-                   std::to_string(options.replacementBound.count()) +
+                   std::to_string(BindingStore::kReplacementBound.count()) +
                    " мс, замена прервана, записана ли она, неизвестно");
-    if (stuck) {
+    // A call left behind may still be under way at the server: no second
+    // replacement starts beside it, for the rest of the run.
+    if (leftBehind)
         disableReplace();
-        replaceStuckStore();
-    }
     showOutcomeUnknown(text(Texts::kReplacementOutcomeUnknown));
 }
 
@@ -419,17 +407,6 @@ void WindowLogic::showOutcomeUnknown(const std::string& message)
     // Тек. № ККМ shows what the database holds now, and the journal what
     // the lookup found.
     guarded([this] { showDatabaseStatus(); });
-}
-
-void WindowLogic::replaceStuckStore()
-{
-    // The old store stays with the call, which lets go of it if it ever
-    // returns; it is never destroyed under it.
-    try {
-        database = makeStore(workstation.settings);
-    } catch (...) {
-        showError(errorMessage(std::current_exception()));
-    }
 }
 
 // ---- Workstation environment ------------------------------------------------
@@ -545,23 +522,6 @@ bool WindowLogic::ReadDatabasePath()
     return true;
 }
 
-BackgroundStep::Bound
-WindowLogic::lookupBound(std::function<void(const std::string& reason)> notConnected)
-{
-    // Each stage cuts its own connection at its bound, and fails; nothing
-    // is cancelled from here. A stage that did not return even then (the
-    // client cannot cut a call) is given up: the lookup has failed, and its
-    // connection is abandoned with the store that holds it.
-    BackgroundStep::Bound bound;
-    bound.cancelAfter = options.lookupBound;
-    bound.giveUpAfter = options.giveUp;
-    bound.timedOut = [this, notConnected = std::move(notConnected)](bool) {
-        replaceStuckStore();
-        notConnected(text(Texts::kLookupGivenUp));
-    };
-    return bound;
-}
-
 void WindowLogic::showDatabaseStatus()
 {
     if (!ReadDatabasePath()) {
@@ -583,9 +543,13 @@ void WindowLogic::showDatabaseStatus()
         setStatus(Panel::StaticText1, Colour::Red, text(Texts::kNotConnected));
         view.setEditText(Edit::Edit3, dbPath);
     };
+    // At start-up, the first half begun during the detection goes on.
+    std::shared_future<void> begun = std::exchange(startupBegun, {});
     step.start(
         BackgroundStep::Kind::Lookup,
-        [this, store = database, path = dbPath, facts = *data, notConnected]() mutable {
+        [this, store = database, path = dbPath, facts = *data, notConnected, begun]() mutable {
+            if (begun.valid())
+                begun.wait(); // within the store's own bound
             const bool ok = store->FinishWindowBinding(path, facts);
             const BindingStore::Failure failure =
                 ok ? BindingStore::Failure{} : store->lastFailure();
@@ -608,9 +572,10 @@ void WindowLogic::showDatabaseStatus()
             showError(message);
             notConnected(message);
         },
-        lookupBound(notConnected),
         // Once the outcome is on its way to the window.
         [store = database] { store->DetachDatabase(); });
+    if (step.running() != BackgroundStep::Kind::Lookup)
+        startupBegun = std::move(begun); // not started: undone as the start-up goes on
 }
 
 void WindowLogic::prepareLookup()
@@ -632,8 +597,17 @@ void WindowLogic::prepareLookup()
     startupAlias = std::move(read);
     if (path.empty())
         return; // shown, in its turn, after the detection
-    step.prepare(
-        BackgroundStep::Kind::Lookup,
-        [store = database, path, facts = *data] { store->BeginWindowBinding(path, facts); },
-        [store = database] { store->DetachDatabase(); });
+    startupBegun = step.beside(
+        [store = database, path, facts = *data] { store->BeginWindowBinding(path, facts); });
+}
+
+void WindowLogic::dropStartupLookup()
+{
+    std::shared_future<void> begun = std::exchange(startupBegun, {});
+    if (!begun.valid())
+        return;
+    step.beside([store = database, begun] {
+        begun.wait();
+        store->DetachDatabase();
+    });
 }

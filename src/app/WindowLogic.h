@@ -7,9 +7,9 @@
 #include "hostdb/BindingStore.h"
 #include "hostdb/alldata.h"
 
-#include <chrono>
 #include <exception>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,13 +24,15 @@
 // The steps that wait on the outside world (the registrar detection, the
 // database lookup and the replacement) run off the window's thread, one at a
 // time, through BackgroundStep (app/BackgroundStep.h, which says who owns
-// what and which thread runs what), so that the window never freezes. While
-// one runs, Replace and the refresh buttons are disabled and do nothing, and
-// during a detection ККМ № is read-only. At start-up the lookup's first half
-// (what does not need the detected serial number) runs while the registrar
-// is detected; its second half runs once the detection's outcome is shown.
-// A lookup's outcome is shown once its transaction has committed; the
-// connection ends after that, in the background.
+// what and which thread runs what), so that the window never freezes; each
+// ends within the bounds of the calls it makes (the host database's:
+// BindingStore). While one runs, Replace and the refresh buttons are
+// disabled and do nothing, and during a detection ККМ № is read-only. At
+// start-up the lookup's first half (what does not need the detected serial
+// number) runs beside the detection; the lookup, once the detection's
+// outcome is shown, waits for it and runs its second half. A lookup's
+// outcome is shown once its transaction has committed; the connection ends
+// after that, in the background.
 class WindowLogic
 {
 public:
@@ -38,22 +40,8 @@ public:
     // the error box when the database client cannot be loaded.
     using BindingStoreFactory = std::function<std::unique_ptr<BindingStore>(const Settings&)>;
 
-    // The lock bound plus a margin: a replacement that has not ended by then
-    // is cancelled; one that has not returned kGiveUp after the cancel is
-    // left to itself. Either way its outcome is not known.
-    static constexpr std::chrono::milliseconds kReplacementBound{14000};
-    static constexpr std::chrono::milliseconds kGiveUp{2000};
-    // Each stage of a lookup (its first half, its second) cuts its own
-    // connection at this bound, where the database client can; one that has
-    // not returned kGiveUp after it (a client that cannot cut a call) is left
-    // to itself: the lookup has failed.
-    static constexpr std::chrono::milliseconds kLookupBound{10000};
-
     struct Options
     {
-        std::chrono::milliseconds replacementBound = kReplacementBound;
-        std::chrono::milliseconds lookupBound = kLookupBound;
-        std::chrono::milliseconds giveUp = kGiveUp;
         BackgroundStep::ThreadStarter startThread = &BackgroundStep::startThread;
     };
 
@@ -63,8 +51,9 @@ public:
     WindowLogic(MainView& view, Workstation workstation, const BindingStoreFactory& makeStore,
                 Options options);
     // A step still running is left to end on its own; its outcome is dropped.
-    // (The host database's calls that report nothing, a lookup's included,
-    // are waited for: see BackgroundStep.)
+    // (The host database's calls that report nothing, a lookup's detach and
+    // the undoing of a first half nobody finished, are waited for: see
+    // BackgroundStep.)
     ~WindowLogic();
     WindowLogic(const WindowLogic&) = delete;
     WindowLogic& operator=(const WindowLogic&) = delete;
@@ -123,22 +112,20 @@ private:
     // Start-up steps 9 and 10, and the refresh button's work: the location,
     // then the binding lookup in the background.
     void showDatabaseStatus();
-    // The lookup's bound: a lookup given up on is shown by `notConnected`.
-    BackgroundStep::Bound lookupBound(std::function<void(const std::string& reason)> notConnected);
     // At start-up, while the registrar is detected: the location read
     // without showing anything, and the lookup's first half started on it.
     void prepareLookup();
+    // The first half begun at start-up, when no lookup went on with it:
+    // undone beside the steps.
+    void dropStartupLookup();
     void replace();
     void showReplacement(const BindingStore::Outcome& outcome);
     // A replacement that may or may not have been written: said in the box
     // and the panel's hint, and the binding read again.
     void showOutcomeUnknown(const std::string& message);
-    // A replacement cancelled at its bound: its outcome is not known.
-    void replacementTimedOut(bool stuck);
+    // A replacement cut at its bound: its outcome is not known.
+    void replacementTimedOut(bool leftBehind);
     std::string serialSource() const;
-    // A call that never returned still holds the host database: later steps
-    // get one of their own.
-    void replaceStuckStore();
 
     // Runs a step of a handler; an error that escapes it is shown in the
     // error box.
@@ -159,7 +146,6 @@ private:
 
     MainView& view;
     Workstation workstation;
-    BindingStoreFactory makeStore;
     Options options;
     Journal journal;
     bool endRecorded = false;
@@ -174,6 +160,9 @@ private:
         std::exception_ptr error;
     };
     std::optional<AliasRead> startupAlias;
+    // The end of the lookup's first half begun at start-up, until a lookup
+    // goes on with it or it is undone.
+    std::shared_future<void> startupBegun;
     std::unique_ptr<alldata> data;
     std::vector<std::string> ports; // ComboBox1's items
     // The serial number the last detection read (empty when it read none),

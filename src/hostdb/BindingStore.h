@@ -2,16 +2,27 @@
 
 #include "hostdb/alldata.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 // The host database as the window's logic uses it: the counter's binding read
 // into `alldata`, and the replacement. No database error leaves these calls:
-// they report a flag or an Outcome.
+// they report a flag or an Outcome. Each call keeps its own time: it returns
+// within its bound and the give-up after it (below), whatever the server
+// and the line do, so that its caller needs no clock of its own.
 class BindingStore
 {
 public:
+    // A lookup, and each of its halves, waits on the server this long; a
+    // replacement, from its beginning, this long. A call still waiting then is
+    // cut where the client can, and waited for kGiveUp more before it is
+    // left behind.
+    static constexpr std::chrono::milliseconds kLookupBound{10000};
+    static constexpr std::chrono::milliseconds kReplacementBound{14000};
+    static constexpr std::chrono::milliseconds kGiveUp{2000};
+
     struct Outcome
     {
         bool ok = false;
@@ -20,6 +31,12 @@ public:
         // lost with the connection), so the binding may have been written.
         // Otherwise nothing was.
         bool outcomeUnknown = false;
+        // When !ok: the replacement's bound passed before it ended and it
+        // was cut, so whether it was written is not known; `leftBehind`:
+        // its call did not return even after the give-up, and may still
+        // end on its own.
+        bool timedOut = false;
+        bool leftBehind = false;
         // For the journal, as the replacement's own transaction found them:
         // the REGISTRATOR id the counter was bound to before (0: none), and
         // the other counters a known registrar was taken from.
@@ -36,6 +53,8 @@ public:
         Unreachable,    // the server did not answer, or refused the connection
         NoDatabaseFile, // the database file cannot be opened
         NoHostTables,   // the database lacks the host tables or their columns
+        LeftBehind,     // a call did not return within its bound and the
+                        // give-up after it (a client that cannot cut it)
         Other,
     };
     struct Failure
@@ -72,11 +91,4 @@ public:
 
     // After ReadWindowBinding or FinishWindowBinding, on the same thread.
     virtual Failure lastFailure() const { return {}; }
-
-    // From any thread, while ReplaceRegistrar runs (the replacement's
-    // watchdog): makes it fail as soon as it can, whatever it waits for (a
-    // stopped server, a lost connection); a lookup's call is left alone.
-    // What it had sent may or may not be kept. A store that cannot do so
-    // leaves its call to end on its own.
-    virtual void cancel() {}
 };

@@ -3,6 +3,8 @@
 #include "workstation/Text.h"
 #include "workstation/WindowNumber.h"
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <limits>
@@ -44,17 +46,32 @@ const std::string kLookupSql =
     "suspend; "
     "end";
 
+// A call that did not return within its deadline and the give-up after it:
+// it is left behind with its session.
+class LeftBehind : public DatabaseError
+{
+public:
+    explicit LeftBehind(std::chrono::seconds bound)
+        : DatabaseError("The database server did not answer within " +
+                            std::to_string(bound.count()) + " s: the connection is left behind",
+                        {isc_network_error})
+    {}
+};
+
 // What kind of failure a lookup's error is, by the error codes the server
 // and the client gave.
 BindingStore::Failure describeFailure(const DatabaseError& error)
 {
     using Kind = BindingStore::FailureKind;
     Kind kind = Kind::Other;
-    if (error.has(isc_login))
+    if (dynamic_cast<const LeftBehind*>(&error) != nullptr)
+        kind = Kind::LeftBehind;
+    else if (error.has(isc_login))
         kind = Kind::Login;
     else if (error.has(isc_network_error) || error.has(isc_net_connect_err) ||
-             error.has(isc_net_read_err) || error.has(isc_conn_lost) ||
-             error.has(isc_connect_reject) || error.has(isc_unavailable))
+             error.has(isc_net_read_err) || error.has(isc_net_write_err) ||
+             error.has(isc_conn_lost) || error.has(isc_connect_reject) ||
+             error.has(isc_unavailable))
         kind = Kind::Unreachable;
     else if (error.has(isc_io_error) || error.has(isc_bad_db_format))
         kind = Kind::NoDatabaseFile;
@@ -364,11 +381,12 @@ struct HostDatabase::Session
         IBDatabase1.abandon();
     }
 
-    // From the caller's clock, or a cancel: the call waiting on the server
-    // fails at once, where the client can cut it.
+    // From the caller's clock, its deadline passed: the call waiting on the
+    // server fails at once, where the client can cut it.
     void cut()
     {
         const std::lock_guard lock(guard);
+        deadlinePassed = true;
         if (!attachment || !client->canCancel())
             return;
         hostdb::StatusVector status;
@@ -389,6 +407,32 @@ struct HostDatabase::Session
         gate->leave(turn);
     }
 
+    // The call's clock had to cut it (its deadline passed).
+    bool wasCut()
+    {
+        const std::lock_guard lock(guard);
+        return deadlinePassed;
+    }
+
+    // On the call's thread, as the last thing before the commit: a session
+    // given up never commits, as nobody is told of its outcome; otherwise
+    // the commit counts as sent from now on.
+    void commit()
+    {
+        {
+            const std::lock_guard lock(guard);
+            if (givenUp)
+                throw DatabaseError("The replacement was given up before its commit");
+            commitSent = true;
+        }
+        IBTransaction1.commit();
+    }
+    bool sentCommit()
+    {
+        const std::lock_guard lock(guard);
+        return commitSent;
+    }
+
     std::shared_ptr<const hostdb::Client> client;
     std::shared_ptr<Gate> gate;
     hostdb::Transaction IBTransaction1;
@@ -399,6 +443,8 @@ struct HostDatabase::Session
     isc_db_handle attachment = 0;
     unsigned gateTurn = 0;
     bool givenUp = false;
+    bool deadlinePassed = false;
+    bool commitSent = false;
 };
 
 // A lookup between its halves: where and for which counter its first half
@@ -409,6 +455,9 @@ struct HostDatabase::Lookup
     std::string windowId;
     SessionPtr session; // null when the first half failed
     Failure failure;
+    // The lookup's deadline: its second half, when run by a later call than
+    // the first, has one of its own.
+    std::chrono::steady_clock::time_point deadline;
 };
 
 HostDatabase::HostDatabase(Credentials c, const std::string& clientLibrary)
@@ -422,10 +471,10 @@ HostDatabase::HostDatabase(Credentials c, const std::string& clientLibrary, Boun
 
 HostDatabase::~HostDatabase()
 {
-    takeLookups();
+    takeLookups(false);
 }
 
-unsigned HostDatabase::takeLookups() noexcept
+unsigned HostDatabase::takeLookups(bool beside) noexcept
 {
     SessionPtr earlier;
     std::unique_ptr<Lookup> first;
@@ -436,9 +485,12 @@ unsigned HostDatabase::takeLookups() noexcept
         first = std::move(begun);
         generation = ++lookupGeneration;
     }
-    close(std::move(earlier));
+    const auto end = [this, beside](SessionPtr session) {
+        beside ? closeBeside(std::move(session)) : close(std::move(session));
+    };
+    end(std::move(earlier));
     if (first)
-        close(std::move(first->session));
+        end(std::move(first->session));
     return generation;
 }
 
@@ -448,7 +500,7 @@ HostDatabase::SessionPtr HostDatabase::newSession() const
 }
 
 template <typename Call>
-auto HostDatabase::bounded(const SessionPtr& session, std::chrono::milliseconds bound, Call call)
+auto HostDatabase::bounded(const SessionPtr& session, Clock::time_point deadline, Call call)
 {
     using Result = decltype(call(*session));
     struct Run
@@ -478,6 +530,7 @@ auto HostDatabase::bounded(const SessionPtr& session, std::chrono::milliseconds 
         run->ended.notify_all();
         held.reset();
     };
+    const Clock::time_point began = Clock::now();
     try {
         std::thread(body).detach();
     } catch (const std::system_error&) {
@@ -487,17 +540,14 @@ auto HostDatabase::bounded(const SessionPtr& session, std::chrono::milliseconds 
     const auto done = [&] {
         return run->done;
     };
-    if (!run->ended.wait_for(lock, bound, done)) {
+    if (!run->ended.wait_until(lock, deadline, done)) {
         lock.unlock();
         session->cut();
         lock.lock();
         if (!run->ended.wait_for(lock, bounds.giveUp, done)) {
             lock.unlock();
             session->giveUp();
-            throw DatabaseError("The database server did not answer within " +
-                                    std::to_string(bound.count()) +
-                                    " ms: the connection is left behind",
-                                {isc_network_error});
+            throw LeftBehind(std::chrono::ceil<std::chrono::seconds>(deadline - began));
         }
     }
     if (run->error)
@@ -510,7 +560,7 @@ void HostDatabase::close(SessionPtr session) noexcept
     if (!session)
         return;
     try {
-        bounded(session, bounds.lookupStage, [](Session& s) {
+        bounded(session, Clock::now() + bounds.lookup, [](Session& s) {
             s.end();
             return true;
         });
@@ -519,20 +569,27 @@ void HostDatabase::close(SessionPtr session) noexcept
     }
 }
 
-void HostDatabase::cancel()
+void HostDatabase::closeBeside(SessionPtr session) noexcept
 {
-    const std::lock_guard lock(cancelGuard);
-    cancelled = true;
-    if (replacing)
-        replacing->cut();
+    if (!session)
+        return;
+    try {
+        // Nobody waits for it: it needs no clock.
+        std::thread([held = session]() mutable {
+            held->end();
+            held.reset();
+        }).detach();
+    } catch (const std::system_error&) {
+        close(std::move(session));
+    }
 }
 
 HostDatabase::Lookup HostDatabase::beginLookup(const std::string& dbPath, const alldata& data)
 {
-    Lookup lookup{dbPath, data.windowId, newSession(), {}};
+    Lookup lookup{dbPath, data.windowId, newSession(), {}, Clock::now() + bounds.lookup};
     try {
         bounded(
-            lookup.session, bounds.lookupStage,
+            lookup.session, lookup.deadline,
             [dbPath, data, credentials = credentials, stepByStepOnly = stepByStepOnly](Session& s) {
                 try {
                     s.connect(dbPath, credentials);
@@ -559,7 +616,7 @@ bool HostDatabase::finishLookup(Lookup& lookup, alldata& data)
     try {
         // The call reads into a copy of its own: a call given up never
         // writes into `data`.
-        data = bounded(lookup.session, bounds.lookupStage,
+        data = bounded(lookup.session, lookup.deadline,
                        [facts = data, stepByStepOnly = stepByStepOnly](Session& s) mutable {
                            try {
                                readBinding(s.IBQuery1, stepByStepOnly, facts);
@@ -584,7 +641,7 @@ bool HostDatabase::finishLookup(Lookup& lookup, alldata& data)
 
 bool HostDatabase::ReadWindowBinding(const std::string& dbPath, alldata& data)
 {
-    takeLookups();
+    takeLookups(true);
     Lookup lookup = beginLookup(dbPath, data);
     const bool ok = finishLookup(lookup, data);
     close(std::move(lookup.session));
@@ -593,7 +650,7 @@ bool HostDatabase::ReadWindowBinding(const std::string& dbPath, alldata& data)
 
 void HostDatabase::BeginWindowBinding(const std::string& dbPath, const alldata& data)
 {
-    const unsigned generation = takeLookups();
+    const unsigned generation = takeLookups(true);
     failure = {};
     auto lookup = std::make_unique<Lookup>(beginLookup(dbPath, data));
     failure = lookup->failure;
@@ -606,7 +663,7 @@ void HostDatabase::BeginWindowBinding(const std::string& dbPath, const alldata& 
             return;
         }
     }
-    close(std::move(lookup->session));
+    closeBeside(std::move(lookup->session));
 }
 
 bool HostDatabase::FinishWindowBinding(const std::string& dbPath, alldata& data)
@@ -618,10 +675,12 @@ bool HostDatabase::FinishWindowBinding(const std::string& dbPath, alldata& data)
         first = std::move(begun);
         earlier = std::exchange(detaching, nullptr);
     }
-    close(std::move(earlier));
-    if (!first || first->dbPath != dbPath || first->windowId != data.windowId) {
+    closeBeside(std::move(earlier));
+    if (first && first->dbPath == dbPath && first->windowId == data.windowId) {
+        first->deadline = Clock::now() + bounds.lookup; // the second half's own
+    } else {
         if (first)
-            close(std::move(first->session));
+            closeBeside(std::move(first->session));
         first = std::make_unique<Lookup>(beginLookup(dbPath, data));
     }
     const bool ok = finishLookup(*first, data);
@@ -633,67 +692,69 @@ bool HostDatabase::FinishWindowBinding(const std::string& dbPath, alldata& data)
 
 void HostDatabase::DetachDatabase()
 {
-    takeLookups(); // nothing is pending: the lookup committed, or never began
+    takeLookups(false); // nothing is pending: the lookup committed, or never began
 }
 
 HostDatabase::Outcome HostDatabase::ReplaceRegistrar(const std::string& dbPath, alldata& data)
 {
-    // A lookup left attached is detached first; one begun meanwhile is
+    const Clock::time_point began = Clock::now();
+    // A lookup left attached is detached beside it; one begun meanwhile is
     // ended after it: its transaction would not see what this one wrote.
-    takeLookups();
+    takeLookups(true);
     struct EndsLookupsBegunMeanwhile
     {
         HostDatabase& db;
-        ~EndsLookupsBegunMeanwhile() { db.takeLookups(); }
+        ~EndsLookupsBegunMeanwhile() { db.takeLookups(true); }
     } endsLookups{*this};
     const SessionPtr session = newSession();
-    {
-        const std::lock_guard lock(cancelGuard);
-        cancelled = false; // a cancel is for the replacement under way
-    }
-    // Once the commit has been sent, an error no longer means that nothing
-    // was written: the server may have committed and its answer been lost.
-    bool commitSent = false;
-    bool connected = false; // the session is this call's, not a call's left behind
+    Outcome failed;
     try {
-        bounded(session, bounds.connect, [dbPath, credentials = credentials](Session& s) {
-            try {
-                s.connect(dbPath, credentials);
-            } catch (...) {
-                s.end();
-                throw;
-            }
-            return true;
-        });
-        connected = true;
-        {
-            const std::lock_guard lock(cancelGuard);
-            if (cancelled)
-                throw DatabaseError("The operation was cancelled");
-            replacing = session;
-        }
-        struct NotCancellable
-        {
-            HostDatabase& db;
-            ~NotCancellable()
-            {
-                const std::lock_guard lock(db.cancelGuard);
-                db.replacing = nullptr;
-            }
-        } notCancellable{*this};
-        Outcome outcome = replace(session->IBQuery1, stepByStepOnly, data);
-        session->IBQuery1.close();
-        commitSent = true;
-        session->IBTransaction1.commit();
-        // Committed: what the detach answers changes nothing.
-        session->end();
-        return outcome;
+        // Nothing is sent before the connection is made.
+        bounded(session, std::min(began + bounds.connect, began + bounds.replacement),
+                [dbPath, credentials = credentials](Session& s) {
+                    try {
+                        s.connect(dbPath, credentials);
+                    } catch (...) {
+                        s.end();
+                        throw;
+                    }
+                    return true;
+                });
     } catch (const DatabaseError& e) {
-        if (connected)
-            session->end();
-        Outcome failed;
         failed.error = e.what();
-        failed.outcomeUnknown = commitSent;
         return failed;
     }
+    try {
+        // The call works on a copy of its own: a call given up never writes
+        // into `data`.
+        auto [outcome, facts] =
+            bounded(session, began + bounds.replacement,
+                    [facts = data, stepByStepOnly = stepByStepOnly](Session& s) mutable {
+                        try {
+                            Outcome outcome = replace(s.IBQuery1, stepByStepOnly, facts);
+                            s.IBQuery1.close();
+                            s.commit();
+                            // Committed: what the detach answers changes nothing.
+                            s.end();
+                            return std::make_pair(std::move(outcome), std::move(facts));
+                        } catch (...) {
+                            s.end();
+                            throw;
+                        }
+                    });
+        data = std::move(facts);
+        return outcome;
+    } catch (const LeftBehind& e) {
+        failed.error = e.what();
+        failed.timedOut = failed.leftBehind = true;
+    } catch (const DatabaseError& e) {
+        failed.error = e.what();
+        // Once the commit has been sent, an error no longer means that
+        // nothing was written: the server may have committed and its answer
+        // been lost; nor does one after the connection was cut at the
+        // deadline.
+        failed.timedOut = session->wasCut();
+        failed.outcomeUnknown = session->sentCommit() && !failed.timedOut;
+    }
+    return failed;
 }

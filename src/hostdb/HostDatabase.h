@@ -14,14 +14,16 @@
 // own: its attachment, its transaction and its statement, made when it
 // connects and ended when it detaches, reachable from no other operation.
 // Each call of a session runs on a thread of its own while the caller waits
-// for it, timed by one clock: at the call's bound the session's attachment is
-// cut where the client can, and `giveUp` later the call is given up and left
-// behind with its session, which ends (rolled back, detached) on that thread
-// should the call ever return. A stuck session holds nothing that a later one
-// needs: the only thing they share is the gate that lets one connection at a
-// time be made (two attachments made at once in one process cost far more
-// than one after the other), and a session given up leaves it. No database
-// error leaves these operations: they report a flag or an Outcome.
+// for it, timed by the operation's one clock, a deadline: when it passes,
+// the session's attachment is cut where the client can, and `giveUp` later
+// the call is given up and left behind with its session, which ends (rolled
+// back, detached) on that thread should the call ever return. A stuck
+// session holds nothing that a later one needs: the only thing they share is
+// the gate that lets one connection at a time be made (two attachments made
+// at once in one process cost far more than one after the other), and a
+// session given up leaves it; an earlier session still to be ended is ended
+// beside a later operation, never before it. No database error leaves these
+// operations: they report a flag or an Outcome, within their bounds.
 class HostDatabase : public BindingStore
 {
 public:
@@ -37,16 +39,16 @@ public:
     {
         std::chrono::seconds connect = hostdb::kConnectTimeout;
         std::chrono::seconds lockWait = hostdb::kLockTimeout;
-        // How long each stage of a lookup (its first half with its connect,
-        // its second, its detach) may wait on the server before its
-        // connection is cut and it fails.
-        std::chrono::milliseconds lookupStage = kLookupStageBound;
+        // A lookup's deadline, from its beginning: the whole lookup when one
+        // call makes it, each half when it runs in two (the first half with
+        // its connect, the second), and a detach.
+        std::chrono::milliseconds lookup = kLookupBound;
         // How long a call still waited for after its connection was cut (or
         // could not be) before it is given up.
         std::chrono::milliseconds giveUp = kGiveUp;
+        // A replacement's deadline, from its beginning, its connect included.
+        std::chrono::milliseconds replacement = kReplacementBound;
     };
-    static constexpr std::chrono::milliseconds kLookupStageBound{10000};
-    static constexpr std::chrono::milliseconds kGiveUp{2000};
     // Loads the database client library; throws std::runtime_error with the
     // text for the error box when it cannot be loaded.
     explicit HostDatabase(Credentials credentials,
@@ -83,20 +85,14 @@ public:
     // leaves the outcome unknown, and says so. A windowId that is not a
     // counter number is an error. Connecting is given up after the connect
     // bound and the give-up, as an error with nothing sent; once connected,
-    // the replacement runs until it ends or cancel() cuts it.
+    // at the replacement's deadline its connection is cut from this side
+    // (its port closed, where the client can: not before Firebird 2.5), and
+    // the server rolls back what it had not committed; a commit under way
+    // may or may not have been done, so the outcome is then unknown. A
+    // replacement given up never sends its commit after that.
     Outcome ReplaceRegistrar(const std::string& dbPath, alldata& data) override;
 
     Failure lastFailure() const override { return failure; }
-
-    // From any thread: the replacement's connection is cut from this side
-    // (its port closed), so that a call waiting on a server that stopped
-    // answering fails at once; a replacement still connecting, or waiting
-    // for an earlier call, fails once connected. The server rolls back what
-    // the connection had not committed, and a commit under way may or may
-    // not have been done. A lookup's session is never cut by it. A client
-    // older than Firebird 2.5 cannot cut a call: the call is left to end on
-    // its own.
-    void cancel() override;
 
     // The lookup one query at a time even where the server could run it in
     // one statement: the way a server without `execute block` goes, for the
@@ -108,20 +104,24 @@ private:
     struct Session;
     struct Lookup;
     using SessionPtr = std::shared_ptr<Session>;
+    using Clock = std::chrono::steady_clock;
 
     SessionPtr newSession() const;
     // Runs `call` with `session` on a thread of its own and waits for it:
-    // at `bound` the session's attachment is cut where the client can, and
-    // `bounds.giveUp` later the call is given up (DatabaseError), its
+    // at `deadline` the session's attachment is cut where the client can,
+    // and `bounds.giveUp` later the call is given up (DatabaseError), its
     // session left to its thread.
     template <typename Call>
-    auto bounded(const SessionPtr& session, std::chrono::milliseconds bound, Call call);
+    auto bounded(const SessionPtr& session, Clock::time_point deadline, Call call);
     // The session ended, rolled back and detached, within the lookup's bound;
     // never raises.
     void close(SessionPtr session) noexcept;
-    // The lookup's sessions this object still holds, ended; the count of
-    // operations begun, this one included.
-    unsigned takeLookups() noexcept;
+    // The same beside the caller, on a thread of its own: the caller waits
+    // for none of it.
+    void closeBeside(SessionPtr session) noexcept;
+    // The lookup's sessions this object still holds, ended (`beside`: beside
+    // the caller); the count of operations begun, this one included.
+    unsigned takeLookups(bool beside) noexcept;
     // The first half of a lookup, and the second, on their session.
     Lookup beginLookup(const std::string& dbPath, const alldata& data);
     bool finishLookup(Lookup& lookup, alldata& data);
@@ -140,9 +140,4 @@ private:
     std::unique_ptr<Lookup> begun;
     SessionPtr detaching; // the committed lookup's session, for DetachDatabase
     unsigned lookupGeneration = 0;
-
-    // The replacement's session a cancel() reaches, and whether one came.
-    std::mutex cancelGuard;
-    SessionPtr replacing;
-    bool cancelled = false;
 };
