@@ -35,9 +35,9 @@
 // busy() is true while any of these threads runs: the program does not
 // unload anything under them (it ends the process at once instead). The
 // destructor waits for the last database thread at most kEndWait, long
-// enough for its calls to end within their bounds; a detection or a
-// replacement still running is left to end on its own. (The program never
-// comes there while anything runs.)
+// enough for its calls to end within their bounds; a detection still
+// running is left to end on its own. (The program never comes there while
+// anything runs.)
 
 // The message of an error (empty for an error that carries none); the
 // database layer's failures worded by Texts::hostDbError.
