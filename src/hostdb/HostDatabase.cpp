@@ -97,8 +97,6 @@ struct ReadFailed
     alldata facts;
 };
 
-void readRegistrarAtOnce(const Query& IBQuery1, alldata& data);
-
 void checkCounterNumber(const alldata& data)
 {
     // The server would convert "11.6" or "1E1" to another counter's number
@@ -140,13 +138,14 @@ void readRegistrarBySerial(Query& IBQuery1, alldata& data)
         data.registratorId = IBQuery1.asInteger("ID");
 }
 
-void readBindingStepByStep(Query& IBQuery1, alldata& data)
+std::int32_t readBindingStepByStep(Query& IBQuery1, alldata& data)
 {
     IBQuery1.sql = "select * from window where ID = ?";
     IBQuery1.open({data.windowId});
+    std::int32_t bound = 0;
     if (!IBQuery1.eof()) {
         data.windowKnown = true;
-        const std::int32_t bound = IBQuery1.asInteger("REGISTRATORID");
+        bound = IBQuery1.asInteger("REGISTRATORID");
         IBQuery1.sql = "select * from REGISTRATOR where id = ?";
         IBQuery1.open({std::to_string(bound)});
         data.boundSerial =
@@ -156,6 +155,7 @@ void readBindingStepByStep(Query& IBQuery1, alldata& data)
     }
 
     readRegistrarBySerial(IBQuery1, data);
+    return bound;
 }
 
 void prepareLookup(Query& IBQuery1, bool stepByStepOnly) noexcept
@@ -188,39 +188,22 @@ bool readLookupAtOnce(Query& IBQuery1, bool stepByStepOnly, const alldata& data)
     }
 }
 
-void readBinding(Query& IBQuery1, bool stepByStepOnly, alldata& data)
+// The lookup's facts, for the lookup and for the replacement alike: whether
+// the window row exists, the serial number bound to it, whether the
+// registrar to bind is known and its id. Returns the id of the registrar the
+// window row names (0: none, or no row).
+std::int32_t readBinding(Query& IBQuery1, bool stepByStepOnly, alldata& data)
 {
-    if (!readLookupAtOnce(IBQuery1, stepByStepOnly, data)) {
-        readBindingStepByStep(IBQuery1, data);
-        return;
-    }
+    if (!readLookupAtOnce(IBQuery1, stepByStepOnly, data))
+        return readBindingStepByStep(IBQuery1, data);
     data.windowKnown = IBQuery1.asInteger("WINDOWFOUND") != 0;
     if (data.windowKnown)
         data.boundSerial = IBQuery1.asInteger("BOUNDFOUND") != 0
                                ? std::string(trimBlanks(IBQuery1.asString("BOUNDSERIAL")))
                                : "";
-    readRegistrarAtOnce(IBQuery1, data);
-}
-
-void readRegistrarAtOnce(const Query& IBQuery1, alldata& data)
-{
     data.serialKnown = IBQuery1.asInteger("SERIALFOUND") != 0;
     if (data.serialKnown)
         data.registratorId = IBQuery1.asInteger("ID");
-}
-
-std::int32_t readSerialFacts(Query& IBQuery1, bool stepByStepOnly, alldata& data)
-{
-    if (readLookupAtOnce(IBQuery1, stepByStepOnly, data)) {
-        readRegistrarAtOnce(IBQuery1, data);
-        data.windowKnown = IBQuery1.asInteger("WINDOWFOUND") != 0;
-        return data.windowKnown ? IBQuery1.asInteger("REGISTRATORID") : 0;
-    }
-    readRegistrarBySerial(IBQuery1, data);
-
-    IBQuery1.sql = "select * from window where ID = ?";
-    IBQuery1.open({data.windowId});
-    data.windowKnown = !IBQuery1.eof();
     return data.windowKnown ? IBQuery1.asInteger("REGISTRATORID") : 0;
 }
 
@@ -256,7 +239,7 @@ BindingStore::Outcome replace(Query& IBQuery1, bool stepByStepOnly, alldata& dat
 
     // The decision rests on what the database holds now, in this very
     // transaction, not on what an earlier lookup saw.
-    const std::int32_t boundBefore = readSerialFacts(IBQuery1, stepByStepOnly, data);
+    const std::int32_t boundBefore = readBinding(IBQuery1, stepByStepOnly, data);
 
     BindingStore::Outcome outcome;
     outcome.ok = true;
