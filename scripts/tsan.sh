@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The window's logic tests under ThreadSanitizer: the background steps, their
-# mailbox, the replacement's watchdog and the host database's cancel, with
-# real threads on real parts (an embedded database, the registrar simulator).
+# mailbox and the host database's sessions with their clocks, with real
+# threads on real parts (an embedded database, the registrar simulator).
 # Builds only what it runs, in build-tsan/; about 2 minutes to build and
 # 1 to run on two cores, so it is not part of scripts/test.sh.
 #
-#   scripts/tsan.sh [TEST ARGUMENTS]    e.g. scripts/tsan.sh replacementThatNeverReports
+#   scripts/tsan.sh [TEST ARGUMENTS]    e.g. scripts/tsan.sh replacementPastItsBound
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
