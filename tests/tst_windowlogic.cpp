@@ -977,48 +977,32 @@ void TestWindowLogic::stepWhoseThreadCannotStart_data()
                        "Edit1 '12'", "ports ttyS0 ttyS1",
                        error,        "Edit2 ''"} +
                databaseReached(QStringLiteral("{db}"));
+    // The start-up up to the detection's outcome.
+    const QStringList detected = {"centre",
+                                  "caption 'Vendral 1.0.0.1'",
+                                  "Edit1 '12'",
+                                  "ports ttyS0 ttyS1",
+                                  kDetecting,
+                                  "StaticText2 green",
+                                  "StaticText2 'Поиск ККМ: ttyS0 (1 из 2)…'",
+                                  "StaticText2 green",
+                                  "StaticText2 'Поиск ККМ: ttyS1 (2 из 2)…'",
+                                  "port 1",
+                                  "StaticText2 green",
+                                  "StaticText2 'Подключено'",
+                                  "Edit2 '00107777'"};
     // The start-up lookup's first half beside the detection: the lookup
     // does it all itself.
     QTest::newRow("the start-up lookup's first half")
-        << 2 << false
-        << QStringList{"centre",
-                       "caption 'Vendral 1.0.0.1'",
-                       "Edit1 '12'",
-                       "ports ttyS0 ttyS1",
-                       kDetecting,
-                       "StaticText2 green",
-                       "StaticText2 'Поиск ККМ: ttyS0 (1 из 2)…'",
-                       "StaticText2 green",
-                       "StaticText2 'Поиск ККМ: ttyS1 (2 из 2)…'",
-                       "port 1",
-                       "StaticText2 green",
-                       "StaticText2 'Подключено'",
-                       "Edit2 '00107777'"} +
-               databaseReached(QStringLiteral("{db}"));
+        << 2 << false << detected + databaseReached(QStringLiteral("{db}"));
     // The start-up lookup: it fails as when the database cannot be reached,
     // and its first half is undone.
-    QTest::newRow("the start-up lookup") << 3 << false
-                                         << QStringList{"centre",
-                                                        "caption 'Vendral 1.0.0.1'",
-                                                        "Edit1 '12'",
-                                                        "ports ttyS0 ttyS1",
-                                                        kDetecting,
-                                                        "StaticText2 green",
-                                                        "StaticText2 'Поиск ККМ: ttyS0 (1 из 2)…'",
-                                                        "StaticText2 green",
-                                                        "StaticText2 'Поиск ККМ: ttyS1 (2 из 2)…'",
-                                                        "port 1",
-                                                        "StaticText2 green",
-                                                        "StaticText2 'Подключено'",
-                                                        "Edit2 '00107777'",
-                                                        "StaticText1 green",
-                                                        "StaticText1 'Подключение к БД…'",
-                                                        "Edit3 '{db}'",
-                                                        error,
-                                                        "StaticText1 red",
-                                                        "StaticText1 'Нет подключения'",
-                                                        "Edit3 '{db}'",
-                                                        kIdleWithoutReplace};
+    QTest::newRow("the start-up lookup")
+        << 3 << false
+        << detected + QStringList{"StaticText1 green", "StaticText1 'Подключение к БД…'",
+                                  "Edit3 '{db}'",      error,
+                                  "StaticText1 red",   "StaticText1 'Нет подключения'",
+                                  "Edit3 '{db}'",      kIdleWithoutReplace};
     // The replacement: nothing was written, and the window can be closed.
     QTest::newRow("the replacement") << 4 << true << replaceFailed;
 }
