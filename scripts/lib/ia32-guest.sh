@@ -104,7 +104,15 @@ $prepare_only && exit 0
 # One run: its folder holds the command, the environment, the output and the
 # exit status, and is itself shared.
 run=$(mktemp -d "$cache/run.XXXXXX")
-trap 'rm -rf "$run"' EXIT
+# The emulator runs under timeout, which gives it a process group of its
+# own: a stop of this script's group (the test command's, when it ends
+# early) does not reach it, so the script ends it on the way out.
+guest=
+tailer=
+trap '[ -z "$guest" ] || kill "$guest" 2>/dev/null || true
+[ -z "$tailer" ] || kill "$tailer" 2>/dev/null || true
+rm -rf "$run"' EXIT
+trap 'exit 143' TERM INT HUP
 shares=("$PWD" "${shares[@]}")
 {
   printf 'cd %q || { echo "ia32-guest: the guest cannot reach %q" >&2; exit 125; }\n' "$PWD" "$PWD"
@@ -151,9 +159,11 @@ while [ ! -e "$run/started" ] && kill -0 "$guest" 2>/dev/null; do
   sleep 0.2
 done
 wait "$guest" || status=$?
+guest=
 sleep 0.5
 kill "$tailer" 2>/dev/null || true
 wait "$tailer" 2>/dev/null || true
+tailer=
 if ! $started; then
   echo "ia32-guest: the guest did not start within $boot_limit s; its console:" >&2
   tail -n 40 "$run/console" >&2 2>/dev/null || true
