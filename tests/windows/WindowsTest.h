@@ -20,6 +20,20 @@ namespace fs = std::filesystem;
 
 inline int failures = 0;
 
+// Each line goes out as it is printed: a program ended by its time limit
+// still shows its failures so far, and how far it came.
+inline const bool unbuffered = [] {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    return true;
+}();
+
+// A part of the program begins: said, so that a program that runs out of
+// time shows where.
+inline void beginPart(const char* part)
+{
+    std::printf("%s\n", part);
+}
+
 #define CHECK(condition)                                                                           \
     do {                                                                                           \
         if (!(condition)) {                                                                        \

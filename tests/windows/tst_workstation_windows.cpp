@@ -655,18 +655,31 @@ int wmain(int argc, wchar_t** argv)
     }
     const TempDirectory temp(L"vendral-workstation");
 
+    beginPart("process snapshot");
     testProcessSnapshot(temp.path);
+    beginPart("desktop folder");
     testDesktopFolder(temp.path);
+    beginPart("shell link");
     testShellLink(temp.path);
+    beginPart("file questions");
     testFileQuestions(temp.path);
+    beginPart("access list");
     testAccessList(temp.path);
+    beginPart("installer's access list");
     testInstallerAccessList();
+    beginPart("unreadable settings text");
     testUnreadableSettingsText();
+    beginPart("default alias store");
     testDefaultAliasStore();
+    beginPart("file version");
     testFileVersion(temp.path);
+    beginPart("executable path");
     testExecutablePath(temp.path);
+    beginPart("window number");
     testWindowNumber(temp.path);
+    beginPart("profile strings against the system's");
     testProfileStringAgainstSystem(temp.path);
+    beginPart("journal");
     testJournal(temp.path);
 
     return finish();
