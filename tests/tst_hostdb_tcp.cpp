@@ -612,8 +612,10 @@ void TestHostDatabaseTcp::stuckSessionHoldsNothing()
     }
     const qint64 returned = elapsed.elapsed();
     QVERIFY2(returned < 2 * bound.count() + kMarginMs, qPrintable(QString::number(returned)));
-    if (!canCut || stuck == "connect") // waited for in vain until the give-up
+    if (!canCut || stuck == "connect") { // waited for in vain until the give-up
         QVERIFY2(returned >= 2 * bound.count() - 100, qPrintable(QString::number(returned)));
+        QVERIFY(database.callsUnderWay()); // the call left behind
+    }
     if (holder) {
         // The row let go, a replacement left behind goes on at last and
         // ends without its commit: once no connection but this test's is
@@ -644,6 +646,10 @@ void TestHostDatabaseTcp::stuckSessionHoldsNothing()
                                              "REGISTRATOR 2 Прим07к новый [NEW-2]"}));
     }
     relay.freeze(false);
+    // Once the server answers it, the call left behind ends (the connect's,
+    // whose listener never answers, waits for its client's time-out).
+    if (stuck != "connect")
+        QVERIFY(QTest::qWaitFor([&] { return !database.callsUnderWay(); }, 60000));
 }
 
 // The round trips a replacement of counter 12 to NEW-2 makes on a database

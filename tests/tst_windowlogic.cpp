@@ -185,6 +185,7 @@ struct Script
     BindingStore::Failure failure;
     std::string holdAt;
     BindingStore::Outcome outcome;
+    bool callsUnderWay = false; // what callsUnderWay() says
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -249,6 +250,11 @@ public:
         return script->outcome;
     }
     Failure lastFailure() const override { return failure; }
+    bool callsUnderWay() const override
+    {
+        const std::lock_guard lock(script->mutex);
+        return script->callsUnderWay;
+    }
 
 private:
     std::shared_ptr<Script> script;
@@ -1179,6 +1185,7 @@ void TestWindowLogic::lookupLeftBehind()
     auto script = std::make_shared<Script>();
     script->failAt = failAt.toStdString();
     script->failure = {BindingStore::FailureKind::LeftBehind, "not said"};
+    script->callsUnderWay = true; // the call left behind
     station.start(false, scriptedStore(script));
     if (failAt == "finish 2") {
         QCOMPARE(station.view().panels[Panel::StaticText1].text, std::string("Подключено"));
@@ -1193,6 +1200,9 @@ void TestWindowLogic::lookupLeftBehind()
     QCOMPARE(lastEnabled(station.view()), kIdleWithoutReplace);
     QVERIFY(station.journalEvents().contains(
         QString::fromStdString("БД: Нет подключения: " + givenUp)));
+    // No step runs, but the program would end at once: a call still runs.
+    QCOMPARE(station.logic().stepRunning(), BackgroundStep::Kind::None);
+    QVERIFY(station.logic().backgroundRunning());
 
     // Replace stays disabled, as after any failed lookup.
     station.click(&WindowLogic::SpeedButton3Click);

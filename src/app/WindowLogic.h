@@ -91,8 +91,8 @@ public:
     // The step running in the background, if any.
     BackgroundStep::Kind stepRunning() const { return step.running(); }
     // Anything still runs in the background: a step, the start-up lookup's
-    // first half, a lookup's detach.
-    bool backgroundRunning() const { return step.busy(); }
+    // first half, a lookup's detach, a database call left behind.
+    bool backgroundRunning() const { return step.busy() || database->callsUnderWay(); }
 
     const alldata* state() const { return data.get(); }
     const std::string& databasePath() const { return dbPath; }

@@ -91,4 +91,9 @@ public:
 
     // After ReadWindowBinding or FinishWindowBinding, on the same thread.
     virtual Failure lastFailure() const { return {}; }
+
+    // From any thread: a call of this store still runs on a thread of its
+    // own (one left behind, or an earlier connection ending beside a later
+    // operation). The process should not end normally under it.
+    virtual bool callsUnderWay() const { return false; }
 };

@@ -495,8 +495,9 @@ auto HostDatabase::bounded(const SessionPtr& session, Clock::time_point deadline
         std::exception_ptr error;
     };
     const auto run = std::make_shared<Run>();
-    // The thread holds the session, which it ends should it be the last.
-    auto body = [run, held = SessionPtr(session), call]() mutable {
+    // The thread holds the session, which it ends should it be the last,
+    // and counts as running until it has let go of it.
+    auto body = [run, held = SessionPtr(session), call, running = threads]() mutable {
         std::optional<Result> result;
         std::exception_ptr error;
         try {
@@ -512,8 +513,10 @@ auto HostDatabase::bounded(const SessionPtr& session, Clock::time_point deadline
         }
         run->ended.notify_all();
         held.reset();
+        --*running;
     };
     const Clock::time_point began = Clock::now();
+    ++*threads;
     try {
         std::thread(body).detach();
     } catch (const std::system_error&) {
@@ -558,11 +561,14 @@ void HostDatabase::closeBeside(SessionPtr session) noexcept
         return;
     try {
         // Nobody waits for it: it needs no clock.
-        std::thread([held = session]() mutable {
+        ++*threads;
+        std::thread([held = session, running = threads]() mutable {
             held->end();
             held.reset();
+            --*running;
         }).detach();
     } catch (const std::system_error&) {
+        --*threads;
         close(std::move(session));
     }
 }

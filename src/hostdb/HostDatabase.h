@@ -4,6 +4,7 @@
 #include "hostdb/Firebird.h"
 #include "hostdb/alldata.h"
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -93,6 +94,7 @@ public:
     Outcome ReplaceRegistrar(const std::string& dbPath, alldata& data) override;
 
     Failure lastFailure() const override { return failure; }
+    bool callsUnderWay() const override { return *threads > 0; }
 
     // The lookup one query at a time even where the server could run it in
     // one statement: the way a server without `execute block` goes, for the
@@ -128,6 +130,8 @@ private:
 
     std::shared_ptr<const hostdb::Client> client;
     std::shared_ptr<Gate> gate;
+    // The threads of this object's calls still running.
+    std::shared_ptr<std::atomic<int>> threads = std::make_shared<std::atomic<int>>(0);
     Credentials credentials;
     Bounds bounds;
     bool stepByStepOnly = false;
