@@ -27,10 +27,11 @@
 // Beside the step: work that reports nothing, on a thread of its own
 // (beside(): the start-up lookup's first half, run while the registrar is
 // detected, and its undoing), and a step's tail, which runs on the step's
-// thread once its outcome has been sent (the lookup's detach). Both touch
-// the host database; a database step waits, before its work, for the last
-// such thread at most `tailWait`, so that in the usual run one call at a
-// time reaches the database, and one stuck longer holds up nothing.
+// thread once its outcome has been sent (the lookup's detach). A database
+// step waits, before its work, for the last thread that used the host
+// database (a database step's, its tail included, or work beside) at most
+// `tailWait`, so that in the usual run one call at a time reaches the
+// database, and one stuck longer holds up nothing.
 //
 // busy() is true while any of these threads runs: the program does not
 // unload anything under them (it ends the process at once instead). The
