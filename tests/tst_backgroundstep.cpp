@@ -250,7 +250,11 @@ void TestBackgroundStep::databaseStepWaitsForTheLastDatabaseThread()
     QVERIFY(runner.view.settle(std::chrono::seconds(30)));
     QCOMPARE(threads->logged(), order);
     QCOMPARE(earlier.wait_for(std::chrono::seconds(0)) == std::future_status::ready, released);
-    QVERIFY(runner.step.busy() != released);
+    // The step's own thread ends just after its outcome has been sent.
+    if (released)
+        QVERIFY(QTest::qWaitFor([&] { return !runner.step.busy(); }, 30000));
+    else
+        QVERIFY(runner.step.busy());
     threads->release(&Threads::tailHeld);
     QCOMPARE(earlier.wait_for(std::chrono::seconds(30)), std::future_status::ready);
 }
