@@ -156,6 +156,25 @@ const QString kIdleWithoutReplace = QStringLiteral("enabled: SpeedButton3 SpeedB
 const QString kDatabaseStep = QStringLiteral("enabled: Edit2");
 const QString kDetecting = QStringLiteral("enabled: none");
 
+// The log of the start-up up to the detection's outcome: the registrar
+// found on the second of two ports.
+QStringList detectedOnStart()
+{
+    return {"centre",
+            "caption 'Vendral 1.0.0.1'",
+            "Edit1 '12'",
+            "ports ttyS0 ttyS1",
+            kDetecting,
+            "StaticText2 green",
+            "StaticText2 'Поиск ККМ: ttyS0 (1 из 2)…'",
+            "StaticText2 green",
+            "StaticText2 'Поиск ККМ: ttyS1 (2 из 2)…'",
+            "port 1",
+            "StaticText2 green",
+            "StaticText2 'Подключено'",
+            "Edit2 '00107777'"};
+}
+
 // The log of the start-up's database step on the station's database at
 // `location`: reached, counter 12 found bound to OLD-1.
 QStringList databaseReached(const QString& location)
@@ -694,21 +713,8 @@ void TestWindowLogic::mainRoadLog()
     Station station(newDatabasePath());
     station.database();
     LogicUnderTest& run = station.start();
-    const QStringList expected = {"centre",
-                                  "caption 'Vendral 1.0.0.1'",
-                                  "Edit1 '12'",
-                                  "ports ttyS0 ttyS1",
-                                  kDetecting,
-                                  "StaticText2 green",
-                                  "StaticText2 'Поиск ККМ: ttyS0 (1 из 2)…'",
-                                  "StaticText2 green",
-                                  "StaticText2 'Поиск ККМ: ttyS1 (2 из 2)…'",
-                                  "port 1",
-                                  "StaticText2 green",
-                                  "StaticText2 'Подключено'",
-                                  "Edit2 '00107777'"};
     QCOMPARE(toQt(run.view.log),
-             expected + databaseReached(QString::fromStdString(station.dbPath)));
+             detectedOnStart() + databaseReached(QString::fromStdString(station.dbPath)));
 }
 
 // No registrar detected: the serial number typed into ККМ № is bound, and
@@ -983,20 +989,7 @@ void TestWindowLogic::stepWhoseThreadCannotStart_data()
                        "Edit1 '12'", "ports ttyS0 ttyS1",
                        error,        "Edit2 ''"} +
                databaseReached(QStringLiteral("{db}"));
-    // The start-up up to the detection's outcome.
-    const QStringList detected = {"centre",
-                                  "caption 'Vendral 1.0.0.1'",
-                                  "Edit1 '12'",
-                                  "ports ttyS0 ttyS1",
-                                  kDetecting,
-                                  "StaticText2 green",
-                                  "StaticText2 'Поиск ККМ: ttyS0 (1 из 2)…'",
-                                  "StaticText2 green",
-                                  "StaticText2 'Поиск ККМ: ttyS1 (2 из 2)…'",
-                                  "port 1",
-                                  "StaticText2 green",
-                                  "StaticText2 'Подключено'",
-                                  "Edit2 '00107777'"};
+    const QStringList detected = detectedOnStart();
     // The start-up lookup's first half beside the detection: the lookup
     // does it all itself.
     QTest::newRow("the start-up lookup's first half")
