@@ -544,10 +544,10 @@ void WindowLogic::showDatabaseStatus()
         view.setEditText(Edit::Edit3, dbPath);
     };
     // At start-up, the first half begun during the detection goes on.
-    std::shared_future<void> begun = std::exchange(startupBegun, {});
     step.start(
         BackgroundStep::Kind::Lookup,
-        [this, store = database, path = dbPath, facts = *data, notConnected, begun]() mutable {
+        [this, store = database, path = dbPath, facts = *data, notConnected,
+         begun = startupBegun]() mutable {
             if (begun.valid())
                 begun.wait(); // within the store's own bound
             const bool ok = store->FinishWindowBinding(path, facts);
@@ -574,8 +574,9 @@ void WindowLogic::showDatabaseStatus()
         },
         // Once the outcome is on its way to the window.
         [store = database] { store->DetachDatabase(); });
-    if (step.running() != BackgroundStep::Kind::Lookup)
-        startupBegun = std::move(begun); // not started: undone as the start-up goes on
+    // A lookup that did not start leaves it to be undone as the start-up goes on.
+    if (step.running() == BackgroundStep::Kind::Lookup)
+        startupBegun = {};
 }
 
 void WindowLogic::prepareLookup()
