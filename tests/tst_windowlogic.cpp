@@ -55,6 +55,23 @@ public:
         QFile::copy(QStringLiteral(SIMULATOR_LIBRARY), ws.path(QStringLiteral("libazimuth.so")));
         ws.write(QStringLiteral("azimuth-sim.ini"), "[Registrar]\nPort=ttyS1\nSerial=00107777\n");
     }
+    ~Station()
+    {
+        run.reset();
+        if (homeMoved)
+            qputenv("HOME", savedHome);
+    }
+
+    // A desktop without the program's shortcut, in a home folder of the
+    // station's own: the start-up asks, and the technician says no.
+    void offerShortcut()
+    {
+        QDir().mkpath(ws.path(QStringLiteral("home/Desktop")));
+        savedHome = qgetenv("HOME");
+        homeMoved = true;
+        qputenv("HOME", QFile::encodeName(ws.path(QStringLiteral("home"))));
+        answers = {false};
+    }
 
     // The database, made when first asked for.
     TestDatabase& database()
@@ -77,12 +94,23 @@ public:
 
     // Runs the start-up sequence, on the real host database unless another
     // store is given.
+    // With `ahead`, as the program starts: the head start's reads and first
+    // half begun before the logic is made.
     LogicUnderTest& start(bool ends = false,
                           const WindowLogic::BindingStoreFactory& makeStore = firebirdStore,
-                          WindowLogic::Options options = WindowLogic::Options())
+                          WindowLogic::Options options = WindowLogic::Options(), bool ahead = false)
     {
-        run = std::make_unique<LogicUnderTest>(ws.workstation, std::deque<bool>{}, makeStore,
-                                               std::move(options));
+        run.reset();
+        if (ahead) {
+            HeadStart headStart([w = ws.workstation] { return w; }, makeStore);
+            HeadStart::Taken taken = headStart.take();
+            options.ahead = std::move(taken.done);
+            run = std::make_unique<LogicUnderTest>(taken.workstation, answers, taken.makeStore,
+                                                   std::move(options));
+        } else {
+            run = std::make_unique<LogicUnderTest>(ws.workstation, answers, makeStore,
+                                                   std::move(options));
+        }
         if (run->start() == ends)
             qFatal("the start-up %s", ends ? "went on" : "ended");
         return *run;
@@ -125,6 +153,18 @@ public:
         return events;
     }
 
+    // The journal's lines without their times.
+    QStringList journalWithoutTimes() const
+    {
+        QFile file(QString::fromStdString(ws.workstation.journalFolder) + "/journal.log");
+        if (!file.open(QIODevice::ReadOnly))
+            return {QStringLiteral("(no journal)")};
+        QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        for (QString& line : lines)
+            line = line.section(QStringLiteral(" | "), 1);
+        return lines;
+    }
+
     // Types into ККМ №, as the user does.
     void type(const std::string& serial) { view().edits[Edit::Edit2] = serial; }
 
@@ -139,7 +179,10 @@ public:
     std::unique_ptr<TestDatabase> db;
     std::unique_ptr<LogicUnderTest> run;
     std::unique_ptr<NamedProcess> hostProgram; // a process named like the host program
-    bool withoutDatabase = false;              // the alias points at no database
+    std::deque<bool> answers;                  // the questions' answers, in turn
+    QByteArray savedHome;
+    bool homeMoved = false;
+    bool withoutDatabase = false; // the alias points at no database
 };
 
 // The station's database after counter 12 was bound to a new registrar row.
@@ -462,6 +505,7 @@ private slots:
     void stepWhoseThreadCannotStart_data();
     void stepWhoseThreadCannotStart();
     void startupLookupBeginsDuringTheDetection();
+    void lookupBegunAheadOfTheWindow();
     void closeWhileTheLookupBegins();
     void outcomeShownBeforeTheDetach();
     void replacementBehindAStalledDetach();
@@ -534,6 +578,10 @@ void TestWindowLogic::startup_data()
 
     QTest::newRow("main road") << asFound << false << connected << boundEdits << kIdle
                                << QStringList();
+    // Asked before anything else is read.
+    QTest::newRow("shortcut offered")
+        << StationSetup([](Station& s) { s.offerShortcut(); }) << false << connected << boundEdits
+        << kIdle << QStringList{"question: Ярлык: Создать ярлык на рабочем столе?"};
     QTest::newRow("no koravel.ini")
         << StationSetup([](Station& s) { QFile::remove(s.ws.path(QStringLiteral("koravel.ini"))); })
         << false << notConnected(noWindowNumber, "Edit1 ''").mid(0, 3)
@@ -646,7 +694,8 @@ void TestWindowLogic::startup_data()
 
 // Each start by what the window shows at its end: the panels (colour and
 // text), the edits, what the user may use and the boxes shown; every panel's
-// colour is set before its text.
+// colour is set before its text. What the head start did before the window
+// changes none of it, nor the journal.
 void TestWindowLogic::startup()
 {
     QFETCH(StationSetup, setup);
@@ -663,7 +712,6 @@ void TestWindowLogic::startup()
     if (!station.withoutDatabase)
         station.database();
 
-    LogicUnderTest& run = station.start(ends);
     const auto placed = [&](QStringList lines) {
         for (QString& line : lines)
             line.replace(QStringLiteral("{db}"), QString::fromStdString(station.dbPath))
@@ -671,13 +719,24 @@ void TestWindowLogic::startup()
                          QString::fromStdString(station.ws.workstation.exeDir));
         return lines;
     };
-    QCOMPARE(shownPanels(run.view), placed(panels));
-    QCOMPARE(shownEdits(run.view), placed(edits));
-    QCOMPARE(lastEnabled(run.view), enabled);
-    QCOMPARE(toQt(run.view.boxes()), placed(boxes));
-    QVERIFY2(colourBeforeText(run.view.log), qPrintable(toQt(run.view.log).join('\n')));
-    if (ends)
-        QCOMPARE(run.logic.state(), nullptr); // the counter number was never read
+    // Started as the program starts, the head start first, and with the
+    // sequence doing it all: the same window, boxes and journal.
+    static int starts = 0;
+    QStringList journals;
+    for (const bool ahead : {true, false}) {
+        station.journalApart(QStringLiteral("start-%1").arg(++starts));
+        LogicUnderTest& run = station.start(ends, firebirdStore, WindowLogic::Options(), ahead);
+        QCOMPARE(shownPanels(run.view), placed(panels));
+        QCOMPARE(shownEdits(run.view), placed(edits));
+        QCOMPARE(lastEnabled(run.view), enabled);
+        QCOMPARE(toQt(run.view.boxes()), placed(boxes));
+        QVERIFY2(colourBeforeText(run.view.log), qPrintable(toQt(run.view.log).join('\n')));
+        if (ends)
+            QCOMPARE(run.logic.state(), nullptr); // the counter number was never read
+        station.run.reset();
+        journals << station.journalWithoutTimes().join('\n');
+    }
+    QCOMPARE(journals[0], journals[1]);
 }
 
 // A start while a process named like the host program runs: on its own, as
@@ -1048,6 +1107,31 @@ void TestWindowLogic::startupLookupBeginsDuringTheDetection()
     QCOMPARE(calls->waitFor(3), (QStringList{"begin ''", "finish '00107777'", "detach"}));
     QCOMPARE(station.view().panels[Panel::StaticText1].text, std::string("Подключено"));
     QCOMPARE(station.view().edits[Edit::Edit4], std::string("OLD-1"));
+    QCOMPARE(db.snapshot(), before);
+}
+
+// The program begins the lookup's first half before its window exists: the
+// start-up's lookup goes on with that one, and one nobody goes on with is
+// undone. Neither writes anything.
+void TestWindowLogic::lookupBegunAheadOfTheWindow()
+{
+    Station station(newDatabasePath());
+    TestDatabase& db = station.database();
+    const QStringList before = db.snapshot();
+    const HeadStart::WorkstationLoader load = [w = station.ws.workstation] {
+        return w;
+    };
+
+    auto dropped = std::make_shared<LookupCalls>();
+    {
+        const HeadStart untaken(load, loggedStore(dropped));
+    }
+    QCOMPARE(dropped->waitFor(2), (QStringList{"begin ''", "detach"}));
+
+    auto taken = std::make_shared<LookupCalls>();
+    station.start(false, loggedStore(taken), WindowLogic::Options(), true);
+    QCOMPARE(taken->waitFor(3), (QStringList{"begin ''", "finish '00107777'", "detach"}));
+    QCOMPARE(station.view().panels[Panel::StaticText1].text, std::string("Подключено"));
     QCOMPARE(db.snapshot(), before);
 }
 

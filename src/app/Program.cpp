@@ -1,11 +1,9 @@
 #include "Program.h"
 
-#include "app/LoadWorkstation.h"
-#include "workstation/Files.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -59,13 +57,16 @@ void stopRequested()
         endProcessNow(running.stopStatus);
 }
 
-int runProgram(const Toolkit& toolkit, const WindowLogic::BindingStoreFactory& makeStore)
+int runProgram(const Toolkit& toolkit, HeadStart& headStart)
 {
     try {
         const std::unique_ptr<ProgramWindow> window = toolkit.makeWindow();
         const WindowRegistration registration(*window);
-        protectProcessMemory();
-        WindowLogic logic(*window, LoadWorkstation(executablePath()), makeStore);
+        HeadStart::Taken ahead = headStart.take();
+        WindowLogic::Options options;
+        options.ahead = std::move(ahead.done);
+        WindowLogic logic(*window, std::move(ahead.workstation), ahead.makeStore,
+                          std::move(options));
         window->bind(&logic);
         running.logic = &logic;
         if (!logic.FormCreate())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/HeadStart.h"
 #include "app/MainView.h"
 #include "app/WindowLogic.h"
 
@@ -7,10 +8,13 @@
 #include <memory>
 #include <string>
 
-// The entry sequence both programs share, the Qt one and the Win32 one: make
-// the window, load the workstation, make the logic (which shows a settings
-// problem and makes the host database), run the start-up sequence, show the
-// window, run the event loop, and end.
+// The entry sequence both programs share, the Qt one and the Win32 one: the
+// entry begins the head start (app/HeadStart.h: the settings, the host
+// database and the start-up's reads, on a thread of its own) before it
+// builds its toolkit; then make the window, take the workstation from the
+// head start, make the logic (which shows a settings problem and takes the
+// host database), run the start-up sequence, show the window, run the event
+// loop, and end.
 //
 // How the program ends:
 // - Close (the button, the close box) once the start-up sequence has
@@ -51,7 +55,7 @@ struct Toolkit
 
 // The program; its exit status: 0 after a normal end (the host program
 // guard's included), 1 when an error ended it, after its error box.
-int runProgram(const Toolkit& toolkit, const WindowLogic::BindingStoreFactory& makeStore);
+int runProgram(const Toolkit& toolkit, HeadStart& headStart);
 
 // A close asked for by the close box or a stop signal, for `logic` (null
 // when there is none yet, or none any more): true when the window closes
@@ -68,5 +72,6 @@ void stopRequested();
 
 // From now on the process leaves no core dump and cannot be inspected by
 // other processes of the same user: its memory holds the passwords of the
-// settings. Called before the settings are read. (One file a platform.)
+// settings. Called by the entries before the head start reads the settings.
+// (One file a platform.)
 void protectProcessMemory();

@@ -141,8 +141,16 @@ bool WindowLogic::FormCreate()
     try {
         view.centreOnScreen();
         ShowVersionInCaption();
-        OfferDesktopShortcut();
-        if (IsProcessRunning("KORAVEL.EXE")) {
+        // What was found before the window holds unless a question came
+        // between; the first half begun then is undone unless a lookup goes
+        // on with it.
+        DoneAhead ahead = std::exchange(options.ahead, {});
+        startupBegun = ahead.begun;
+        if (OfferDesktopShortcut()) {
+            dropStartupLookup();
+            ahead = DoneAhead{};
+        }
+        if (!ahead.hostProgramAbsent && IsProcessRunning(kHostProgramImage)) {
             journal.record("программа Koravel запущена: ККМ и БД не тронуты");
             view.showMessage(text(Texts::kHostProgramRunning));
             recordEnd("Koravel запущена");
@@ -150,7 +158,15 @@ bool WindowLogic::FormCreate()
         }
 
         data = std::make_unique<alldata>();
-        const bool numberRead = ReadWindowNumber();
+        bool numberRead = false;
+        if (ahead.windowNumber) {
+            numberRead = ahead.windowNumber->read;
+            data->windowId = ahead.windowNumber->windowId;
+        } else {
+            numberRead = ReadWindowNumber();
+        }
+        if (ahead.alias)
+            startupAlias = std::move(ahead.alias);
         journal.setCounter(data->windowId);
         const std::string hostIni = workstation.exeDir + "koravel.ini";
         if (numberRead) {
@@ -165,6 +181,8 @@ bool WindowLogic::FormCreate()
         view.setEditText(Edit::Edit1, data->windowId);
     } catch (...) {
         // The remaining steps are skipped; the window opens with what was reached.
+        dropStartupLookup();
+        startupAlias.reset();
         failedStartup(errorMessage(std::current_exception()));
         showControls();
         return true;
@@ -417,17 +435,14 @@ void WindowLogic::ShowVersionInCaption()
         view.setCaption(view.caption() + " " + *version);
 }
 
-void WindowLogic::OfferDesktopShortcut()
+bool WindowLogic::OfferDesktopShortcut()
 {
-    const std::string folder = desktopFolder();
-    if (folder.empty() || !directoryExists(folder))
-        return;
-    const std::string launcher = launcherPath(folder);
-    if (fileExists(launcher))
-        return;
-    if (!view.askQuestion(text(Texts::kShortcutQuestion), text(Texts::kShortcutCaption)))
-        return;
-    writeLauncher(launcher, workstation.exePath, workstation.exeDir, view.launcherIcon());
+    const std::string launcher = launcherToOffer();
+    if (launcher.empty())
+        return false;
+    if (view.askQuestion(text(Texts::kShortcutQuestion), text(Texts::kShortcutCaption)))
+        writeLauncher(launcher, workstation.exePath, workstation.exeDir, view.launcherIcon());
+    return true;
 }
 
 bool WindowLogic::IsProcessRunning(const std::string& name)
@@ -581,20 +596,10 @@ void WindowLogic::showDatabaseStatus()
 
 void WindowLogic::prepareLookup()
 {
-    AliasRead read;
-    try {
-        read.parameters = workstationAliasParameters(
-            {workstation.settings.aliasFile, workstation.settings.aliasFileNamed}, "KoravelDB");
-    } catch (...) {
-        read.error = std::current_exception();
-    }
-    std::string path;
-    try {
-        if (!read.error && read.parameters)
-            path = databasePathFromAlias(*read.parameters);
-    } catch (...) {
-        path.clear(); // ReadDatabasePath() meets it again, in its turn
-    }
+    if (startupAlias)
+        return; // read, and the first half begun, before the window
+    AliasRead read = readWorkstationAlias(workstation.settings);
+    const std::string path = aliasLocation(read);
     startupAlias = std::move(read);
     if (path.empty())
         return; // shown, in its turn, after the detection

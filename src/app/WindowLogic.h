@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/BackgroundStep.h"
+#include "app/HeadStart.h"
 #include "app/Journal.h"
 #include "app/MainView.h"
 #include "app/Workstation.h"
@@ -36,13 +37,14 @@
 class WindowLogic
 {
 public:
-    // Makes the host database; throws std::runtime_error with the text for
-    // the error box when the database client cannot be loaded.
-    using BindingStoreFactory = std::function<std::unique_ptr<BindingStore>(const Settings&)>;
+    using BindingStoreFactory = ::BindingStoreFactory; // app/HeadStart.h
 
     struct Options
     {
         BackgroundStep::ThreadStarter startThread = &BackgroundStep::startThread;
+        // What the start-up found before the window existed (app/HeadStart.h):
+        // taken by FormCreate when no question of its came first.
+        DoneAhead ahead;
     };
 
     // Shows the workstation's settings problem, if any, then makes the host
@@ -99,7 +101,8 @@ public:
 
     // The operations that run on the user-interface thread.
     void ShowVersionInCaption();
-    void OfferDesktopShortcut();
+    // True when it asked.
+    bool OfferDesktopShortcut();
     bool IsProcessRunning(const std::string& name);
     bool ReadWindowNumber();
     void FillPortList();
@@ -113,7 +116,8 @@ private:
     // then the binding lookup in the background.
     void showDatabaseStatus();
     // At start-up, while the registrar is detected: the location read
-    // without showing anything, and the lookup's first half started on it.
+    // without showing anything, and the lookup's first half started on it
+    // (unless both were done before the window).
     void prepareLookup();
     // The first half begun at start-up, when no lookup went on with it:
     // undone beside the steps.
@@ -152,13 +156,8 @@ private:
     std::string aliasService;               // where the alias was looked up, for the journal
     std::shared_ptr<BindingStore> database; // IBDatabase1, IBTransaction1, IBQuery1
     std::string dbPath;
-    // The alias as prepareLookup() read it, for the start-up's own
-    // ReadDatabasePath(): its parameters, or the error reading it raised.
-    struct AliasRead
-    {
-        std::optional<std::vector<std::string>> parameters;
-        std::exception_ptr error;
-    };
+    // The alias as prepareLookup() (or the head start) read it, for the
+    // start-up's own ReadDatabasePath().
     std::optional<AliasRead> startupAlias;
     // The end of the lookup's first half begun at start-up, until a lookup
     // goes on with it or it is undone.

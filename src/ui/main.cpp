@@ -1,9 +1,11 @@
+#include "app/LoadWorkstation.h"
 #include "app/Program.h"
 #include "hostdb/HostDatabase.h"
 #include "ui/MessageBoxes.h"
 #include "ui/QuitSignals.h"
 #include "ui/Translations.h"
 #include "ui/Unit1.h"
+#include "workstation/Files.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -12,8 +14,17 @@
 
 int main(int argc, char* argv[])
 {
-    // Before the application object: it starts threads of its own.
+    // Before the application object and the head start: they start threads
+    // of their own.
     const int quitSignals = blockQuitSignals();
+    // The start-up's reads and the lookup's first half go on while Qt and the
+    // window are built.
+    protectProcessMemory();
+    HeadStart headStart([] { return LoadWorkstation(executablePath()); },
+                        [](const Settings& settings) {
+                            return std::make_shared<HostDatabase>(
+                                HostDatabase::Credentials{settings.dbUser, settings.dbPassword});
+                        });
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vendral"));
     installTranslations(app);
@@ -38,8 +49,5 @@ int main(int argc, char* argv[])
     qt.showError = [](const std::string& message) {
         MessageBoxes::ShowError(QString::fromStdString(message));
     };
-    return runProgram(qt, [](const Settings& settings) {
-        return std::make_unique<HostDatabase>(
-            HostDatabase::Credentials{settings.dbUser, settings.dbPassword});
-    });
+    return runProgram(qt, headStart);
 }

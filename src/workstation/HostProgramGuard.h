@@ -2,6 +2,9 @@
 
 #include <string>
 
+// The host program's image name, as the guard looks for it.
+inline constexpr char kHostProgramImage[] = "KORAVEL.EXE";
+
 enum class ProcessSearch
 {
     Found,

@@ -2,7 +2,9 @@
 
 #include "Unit1.h"
 
+#include "app/LoadWorkstation.h"
 #include "app/Program.h"
+#include "workstation/Files.h"
 #include "workstation/LibraryLoad_windows.h"
 
 #include <commctrl.h>
@@ -13,6 +15,10 @@ int runVendral(HINSTANCE instance, int showCommand,
     // Before any library is loaded, the system's included: none is ever
     // taken from the current folder.
     keepCurrentFolderOutOfLibrarySearch();
+    // The start-up's reads and the lookup's first half go on while the
+    // window is built.
+    protectProcessMemory();
+    HeadStart headStart([] { return LoadWorkstation(executablePath()); }, makeStore);
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
     ::InitCommonControlsEx(&controls);
 
@@ -38,5 +44,5 @@ int runVendral(HINSTANCE instance, int showCommand,
     win32.showError = [](const std::string& message) {
         showErrorBox(nullptr, message);
     };
-    return runProgram(win32, makeStore);
+    return runProgram(win32, headStart);
 }
