@@ -85,11 +85,18 @@ struct HeadStart::Shared
         } catch (...) {
             location.clear();
         }
-        if (!location.empty())
+        // Once `prepared` is ready the shared state is take()'s; whoever then
+        // waits for the first half holds the store as long as it needs it.
+        std::shared_ptr<BindingStore> beginOn;
+        if (!location.empty()) {
             done.begun = begun.get_future().share();
+            beginOn = store;
+        }
         prepared.set_value();
-        if (!location.empty())
-            store->BeginWindowBinding(location, facts);
+        if (beginOn) {
+            beginOn->BeginWindowBinding(location, facts);
+            beginOn.reset();
+        }
         begun.set_value();
     }
 
@@ -145,7 +152,8 @@ HeadStart::Taken HeadStart::take()
         std::rethrow_exception(shared->workstationError);
     ahead.workstation = std::move(*shared->workstation);
     if (shared->storeMade) {
-        ahead.makeStore = [store = shared->store, error = shared->storeError](const Settings&) {
+        ahead.makeStore = [store = std::move(shared->store),
+                           error = shared->storeError](const Settings&) {
             if (error)
                 std::rethrow_exception(error);
             return store;
