@@ -26,4 +26,6 @@ cd build-tsan/tests
 export HOME=$home QT_QPA_PLATFORM=offscreen
 export TSAN_OPTIONS="detect_deadlocks=0 die_after_fork=0 halt_on_error=1 suppressions=$PWD/../../tests/tsan.supp"
 [ "$#" -gt 0 ] || ./tst_backgroundstep
-./tst_windowlogic "$@"
+# In a PID namespace of its own, as in the test command: a process named like
+# the host program elsewhere on the machine stops none of its starts.
+../../scripts/lib/private-pids.sh ./tst_windowlogic "$@"
