@@ -30,8 +30,9 @@
 // BindingStore). While one runs, Replace and the refresh buttons are
 // disabled and do nothing, and during a detection ККМ № is read-only. At
 // start-up the lookup's first half (what does not need the detected serial
-// number) runs beside the detection; the lookup, once the detection's
-// outcome is shown, waits for it and runs its second half. A lookup's
+// number) runs before the window is built (app/HeadStart.h) or else beside
+// the detection; the lookup, once the detection's outcome is shown, waits
+// for it and runs its second half. A lookup's
 // outcome is shown once its transaction has committed; the connection ends
 // after that, in the background.
 class WindowLogic
