@@ -812,8 +812,15 @@ void TestHostDatabase::replacementsAtOnceBindARegistrarOnce()
             }));
         }
         std::vector<bool> succeeded;
-        for (auto& outcome : outcomes)
-            succeeded.push_back(outcome.get().ok);
+        for (auto& outcome : outcomes) {
+            const HostDatabase::Outcome o = outcome.get();
+            succeeded.push_back(o.ok);
+            // One that lost the race failed on the other's lock, and says so.
+            QVERIFY2(o.ok || o.error.find("update conflicts with concurrent update") !=
+                                 std::string::npos,
+                     o.error.c_str());
+            QVERIFY(!o.outcomeUnknown);
+        }
         QVERIFY2(succeeded[0] || succeeded[1], qPrintable(QString::number(run)));
 
         // Each registrar row: its serial number and the counters bound to it.
