@@ -40,7 +40,11 @@
 # timed the same way under Wine beside the Win32 layout twin
 # (bench/layout_twin_win32.cpp: Vendral's Win32 window with nothing behind
 # it) and a bare Win32 window of the same size (bench/bare_window_win32.cpp),
-# all from that tree.
+# all from that tree: Vendral.exe through the Windows tests' real database
+# client (gds32.dll forwarding to the Linux client, which the tree's test
+# windows_real_client builds) against the TCP scenario's server, or where
+# that client is not built, the tests' VendralRecorded.exe over the
+# recorded host database.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -199,24 +203,36 @@ exec {relay_input}>&- # the relay's input ends: it prints its count and ends
 wait "$relay" || { echo "bench: the round-trip relay failed" >&2; exit 1; }
 trips=$(sed -n 2p "$work/relay-output")
 
-# The Windows twin under Wine: Vendral.exe's logic and Win32 view (the
-# Windows tests' VendralRecorded.exe: the same program with the recorded host
-# database, as no Windows database client can be had here) and the registrar
-# simulator as azimuth.dll, beside a bare Win32 window of the same size built
-# in the same tree with the same toolchain. Both run in one copy of the
-# Windows tests' Wine prefix, its Wine server kept running throughout, so that
-# neither pays for the server's start; each is started once first, unmeasured.
+# The Windows twin under Wine: Vendral.exe through the real database client
+# against the TCP scenario's database (else the Windows tests'
+# VendralRecorded.exe: the same program over the recorded host database),
+# with the registrar simulator as azimuth.dll, beside the Win32 layout twin
+# and a bare Win32 window of the same size, built in the same tree with the
+# same toolchain. All run in one copy of the Windows tests' Wine prefix, its
+# Wine server kept running throughout, so that none pays for the server's
+# start; each is started once first, unmeasured. The row's name says which
+# program and database it measured.
 windows_twin() {
-  local wbuild=$1 wine recorded simulator bare twin key n=0 name desktop desktop_unix wws
+  local wbuild=$1 wine program recorded measured simulator bare twin key n=0 name desktop desktop_unix wws
+  local real_client=$wbuild/tests/windows/realclient
   # The Wine the tree's tests run under.
   wine=$(grep -o 'WINE=[^;"]*' "$wbuild/tests/windows/CTestTestfile.cmake" 2>/dev/null | head -n 1)
   wine=${wine#WINE=}
+  program=$wbuild/src/ui/win32/Vendral.exe
   recorded=$(find "$wbuild/tests/windows" -maxdepth 1 -name VendralRecorded.exe | head -n 1)
   simulator=$(find "$wbuild/tests/windows" -name azimuth.dll | head -n 1)
   bare=$wbuild/bare_window_win32.exe
   twin=$wbuild/layout_twin_win32.exe
-  if [ -z "$wine" ] || [ -z "$recorded" ] || [ -z "$simulator" ] || [ ! -f "$bare" ] || [ ! -f "$twin" ]; then
-    echo "Windows twin: not measured: $wbuild lacks its tests' Wine, VendralRecorded.exe, the" \
+  if [ -f "$program" ] && [ -f "$real_client/gds32.dll.so" ] && [ -f "$real_client/gds32.dll" ]; then
+    measured=$program
+    recorded=
+  elif [ -n "$recorded" ]; then
+    measured=$recorded
+    echo "Windows twin: the real database client is not built in $real_client (the test" \
+      "windows_real_client builds it): VendralRecorded.exe over the recorded host database instead"
+  fi
+  if [ -z "$wine" ] || [ -z "$measured" ] || [ -z "$simulator" ] || [ ! -f "$bare" ] || [ ! -f "$twin" ]; then
+    echo "Windows twin: not measured: $wbuild lacks its tests' Wine, Vendral.exe, the" \
       "simulator, bare_window_win32.exe or layout_twin_win32.exe (build it as scripts/test.sh does)"
     return 0
   fi
@@ -251,14 +267,27 @@ windows_twin() {
     # The workstation: counter 12 bound to 00104413, the registrar on COM2.
     wws=$work/wine/ws
     mkdir -p "$wws"
-    cp "$recorded" "$wws/Vendral.exe"
     cp "$simulator" "$wws/azimuth.dll"
     printf '[Setup]\r\nWindowId=12\r\n' >"$wws/koravel.ini"
     printf '[Registrar]\nPort=COM2\nSerial=00107777\n' >"$wws/azimuth-sim.ini"
-    printf '[ReadWindowBinding]\r\nOk=1\r\nWindowKnown=1\r\nBoundSerial=00104413\r\nSerialKnown=0\r\n' \
-      >"$wws/recorded-store.ini"
-    printf '[KoravelDB]\r\nSERVER NAME=C:\\Koravel\\koravel.fdb\r\n' >"$wws/aliases.ini"
-    (umask 077 && printf '[Settings]\r\nAliasFile=Z:%s\r\n' "${wws//\//\\}\\aliases.ini" \
+    local settings=
+    if [ -z "$recorded" ]; then
+      # The real client: Wine loads it from WINEDLLPATH, the program finds
+      # its placeholder beside it; the database is the TCP scenario's.
+      export WINEDLLPATH=$real_client
+      cp "$measured" "$wws/Vendral.exe"
+      cp "$real_client/gds32.dll" "$wws/gds32.dll"
+      printf '[KoravelDB]\r\nSERVER NAME=%s\r\n' "$tcp_db" >"$wws/aliases.ini"
+      settings="DbPassword=$password"$'\r\n'
+      echo "Vendral.exe (private server over TCP, real client)" >"$work/win-program.txt"
+    else
+      cp "$measured" "$wws/Vendral.exe"
+      printf '[ReadWindowBinding]\r\nOk=1\r\nWindowKnown=1\r\nBoundSerial=00104413\r\nSerialKnown=0\r\n' \
+        >"$wws/recorded-store.ini"
+      echo "VendralRecorded.exe (recorded database)" >"$work/win-program.txt"
+      printf '[KoravelDB]\r\nSERVER NAME=C:\\Koravel\\koravel.fdb\r\n' >"$wws/aliases.ini"
+    fi
+    (umask 077 && printf '[Settings]\r\n%sAliasFile=Z:%s\r\n' "$settings" "${wws//\//\\}\\aliases.ini" \
       >"$wws/vendral.ini")
     : >"$work/win-vendral.txt"
     : >"$work/win-twin.txt"
@@ -343,7 +372,7 @@ printf '\nThe Windows twin under Wine (%s), median of %d runs\n\n' "${windows_bu
 if [ -s "$work/win-vendral.txt" ] && [ -s "$work/win-twin.txt" ] && [ -s "$work/win-bare.txt" ]; then
   printf '| program | window on screen (ms) | start-up finished (ms) | peak memory of the Wine process (MiB) |\n'
   printf '|---|---:|---:|---:|\n'
-  row "Vendral.exe (recorded database)" "$(column win-vendral 1)" "$(column win-vendral 2)" "$(column win-vendral 3)"
+  row "$(cat "$work/win-program.txt")" "$(column win-vendral 1)" "$(column win-vendral 2)" "$(column win-vendral 3)"
   row "Win32 layout twin" "$(column win-twin 1)" "$(column win-twin 2)" "$(column win-twin 3)"
   row "bare Win32 window" "$(column win-bare 1)" "$(column win-bare 2)" "$(column win-bare 3)"
   awk -v s="$(column win-vendral 1)" -v d="$(column win-vendral 2)" -v k="$(column win-vendral 3)" \

@@ -11,7 +11,8 @@
 // (RRGGBB); without a colour, once the window has been drawn the first time.
 // It prints the milliseconds from start to the window on screen, to the
 // finished start-up, and the program's peak resident memory in KiB at the
-// finish (VmHWM), then ends the program with SIGTERM. With a mark rectangle
+// finish (VmHWM), then ends the program with SIGTERM (SIGKILL 5 s later if
+// it is still there). With a mark rectangle
 // it also prints the milliseconds to the first drawing after which that
 // rectangle, having shown its colour, shows it no more (a status panel whose
 // long progress text has given way to its outcome), or -1.
@@ -236,6 +237,12 @@ int main(int argc, char* argv[])
 
     const long peak = peakKib(pid);
     kill(pid, SIGTERM);
+    // A program that has not ended 5 s after SIGTERM is killed: under Wine,
+    // a program through the Windows tests' database client (which forwards
+    // to the Linux one) can catch it and never end.
+    pollfd ended = {pidFd, POLLIN, 0};
+    if (pidFd >= 0 && poll(&ended, 1, 5000) == 0)
+        kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
     xcb_disconnect(c);

@@ -42,6 +42,9 @@ public:
     // the user sees until the pointer rests on a panel.
     std::map<Panel, std::string> hints;
     std::map<Edit, std::string> edits;
+    // The edits' maximum lengths as last set; not logged, as they change
+    // nothing the user sees.
+    std::map<Edit, std::size_t> maxLengths;
     std::vector<std::string> ports{"Com1"};
     int selectedPort = 0;
     Controls controls;
@@ -137,6 +140,7 @@ public:
         const auto found = edits.find(e);
         return found == edits.end() ? std::string() : found->second;
     }
+    void setEditMaxLength(Edit e, std::size_t characters) override { maxLengths[e] = characters; }
     void setPorts(const std::vector<std::string>& list) override
     {
         ports = list;

@@ -63,6 +63,8 @@ private slots:
     void serialWithQuotesAndSqlIsStoredAsText();
     void serialNoRowCanHoldIsNotStored_data();
     void serialNoRowCanHoldIsNotStored();
+    void serialColumnsLength_data();
+    void serialColumnsLength();
     void faultMidReplacementLeavesDatabaseAsBefore();
     void faultMidReplacementInAProcessThatEnds();
     void racingForTheNextIdTheSecondFailsThenSucceeds();
@@ -615,6 +617,51 @@ void TestHostDatabase::serialNoRowCanHoldIsNotStored()
     QCOMPARE(db->snapshot(), before);
 }
 
+void TestHostDatabase::serialColumnsLength_data()
+{
+    QTest::addColumn<QString>("characterSet");
+    QTest::addColumn<QString>("serialType");
+    QTest::addColumn<qulonglong>("capacity");
+    QTest::newRow("the fixture's") << "WIN1251"
+                                   << "varchar(20)" << qulonglong{20};
+    QTest::newRow("CHAR, NONE") << "NONE"
+                                << "char(8)" << qulonglong{8};
+    QTest::newRow("UTF8") << "UTF8"
+                          << "varchar(12)" << qulonglong{12};
+    QTest::newRow("UTF8 in a WIN1251 database")
+        << "WIN1251"
+        << "varchar(30) character set UTF8" << qulonglong{30};
+    QTest::newRow("a number: the stated bound") << "WIN1251"
+                                                << "bigint" << qulonglong{kLongestSerial};
+}
+
+// The lookup says how many characters the serial number's column holds,
+// either way, with the window row and without it.
+void TestHostDatabase::serialColumnsLength()
+{
+    QFETCH(QString, characterSet);
+    QFETCH(QString, serialType);
+    QFETCH(qulonglong, capacity);
+    for (const bool stepByStep : {false, true}) {
+        for (const char* windowId : {"12", "13"}) {
+            TestDatabase db(
+                newDatabasePath(), characterSet.toStdString(),
+                lookup_paths::toStringList(lookup_cases::hostTables(serialType.toStdString())));
+            lookup_paths::insertRow(db, QStringLiteral("REGISTRATOR|3|old|3"));
+            lookup_paths::insertRow(db, QStringLiteral("window|12|12|3"));
+            HostDatabase database(credentials);
+            if (stepByStep)
+                database.lookUpStepByStep();
+            alldata data;
+            data.windowId = windowId;
+            data.kkmSerial = "7";
+            data.serialCapacity = 1;
+            QVERIFY(database.ReadWindowBinding(db.location(), data));
+            QCOMPARE(qulonglong{data.serialCapacity}, capacity);
+        }
+    }
+}
+
 void TestHostDatabase::faultMidReplacementLeavesDatabaseAsBefore()
 {
     auto db = hostTables({"REGISTRATOR values (1, 'old', 'OLD-1')",
@@ -765,8 +812,15 @@ void TestHostDatabase::replacementsAtOnceBindARegistrarOnce()
             }));
         }
         std::vector<bool> succeeded;
-        for (auto& outcome : outcomes)
-            succeeded.push_back(outcome.get().ok);
+        for (auto& outcome : outcomes) {
+            const HostDatabase::Outcome o = outcome.get();
+            succeeded.push_back(o.ok);
+            // One that lost the race failed on the other's lock, and says so.
+            QVERIFY2(o.ok || o.error.find("update conflicts with concurrent update") !=
+                                 std::string::npos,
+                     o.error.c_str());
+            QVERIFY(!o.outcomeUnknown);
+        }
         QVERIFY2(succeeded[0] || succeeded[1], qPrintable(QString::number(run)));
 
         // Each registrar row: its serial number and the counters bound to it.

@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -142,6 +143,7 @@ private slots:
     void tabOrder();
     void readOnlyEdits();
     void controlsAsTheLogicSays();
+    void serialNumberTypedUpToItsMaximum();
     void edit4Hint();
     void statusTextsFit_data();
     void statusTextsFit();
@@ -351,6 +353,34 @@ void TestMainWindow::readOnlyEdits()
     auto* typed = control<QLineEdit>(form, "Edit2");
     QTest::keyClicks(typed, QStringLiteral("0012345"));
     QCOMPARE(typed->text(), QStringLiteral("0012345"));
+}
+
+// ККМ № takes what the user types or pastes up to its maximum length; a
+// text the logic sets is shown whole.
+void TestMainWindow::serialNumberTypedUpToItsMaximum()
+{
+    TempWorkstation ws;
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto* edit2 = control<QLineEdit>(form, "Edit2");
+    edit2->setFocus();
+    form.setEditMaxLength(MainView::Edit::Edit2, 8);
+
+    QTest::keyClicks(edit2, QStringLiteral("0012345678"));
+    QCOMPARE(edit2->text(), QStringLiteral("00123456"));
+
+    edit2->clear();
+    QGuiApplication::clipboard()->setText(QString(16400, QChar(0x0416))); // "Ж"
+    QTest::keyClick(edit2, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(edit2->text(), QString(8, QChar(0x0416)));
+
+    form.setEditText(MainView::Edit::Edit2, "00107777-0001");
+    QCOMPARE(edit2->text(), QStringLiteral("00107777-0001"));
+    form.setEditText(MainView::Edit::Edit2, "1");
+    edit2->end(false);
+    QTest::keyClicks(edit2, QStringLiteral("234567890"));
+    QCOMPARE(edit2->text(), QStringLiteral("12345678"));
 }
 
 // What the user may use is the logic's word alone: during a detection

@@ -493,6 +493,7 @@ private slots:
 
     void typedSerialNumberIsBound();
     void editedSerialNumberIsTheOneBound();
+    void serialNumberNoLongerThanItsColumn();
     void correctedAfterAFailureIsTheOneBound();
     void blankSerialNumberSaysWhy();
     void failedReplacementIsShownAndChangesNothing();
@@ -807,6 +808,20 @@ void TestWindowLogic::editedSerialNumberIsTheOneBound()
     station.click(&WindowLogic::BitBtn1Click);
     QVERIFY(station.view().closed);
     QCOMPARE(db.snapshot(), boundToANewRegistrar("00108888"));
+}
+
+// ККМ № takes no more characters than the serial number's column holds,
+// as each lookup finds the column.
+void TestWindowLogic::serialNumberNoLongerThanItsColumn()
+{
+    Station station(newDatabasePath());
+    TestDatabase& db = station.database();
+    station.start();
+    QCOMPARE(station.view().maxLengths[Edit::Edit2], std::size_t{20});
+
+    db.run("alter table REGISTRATOR alter SERIALNO type varchar(32)");
+    station.click(&WindowLogic::SpeedButton3Click);
+    QCOMPARE(station.view().maxLengths[Edit::Edit2], std::size_t{32});
 }
 
 // A replacement that failed for its serial number, then corrected: the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -49,6 +50,9 @@ public:
 
     virtual void setEditText(Edit edit, const std::string& text) = 0;
     virtual std::string editText(Edit edit) const = 0;
+    // The most characters the user may type or paste into an edit. A text
+    // the logic sets is shown whole all the same.
+    virtual void setEditMaxLength(Edit edit, std::size_t characters) = 0;
 
     // ComboBox1: its items replaced by `ports`, the first one selected when
     // there is any; and the port selected.

@@ -581,6 +581,8 @@ void WindowLogic::showDatabaseStatus()
                     view.setEditText(Edit::Edit1, data->windowId);
                     view.setEditText(Edit::Edit4, data->boundSerial);
                     view.setEditText(Edit::Edit3, dbPath);
+                    // No more than the serial number's column holds.
+                    view.setEditMaxLength(Edit::Edit2, data->serialCapacity);
                 });
         },
         [this, notConnected](const std::string& message) {

@@ -697,6 +697,18 @@ std::string Query::asString(std::string_view wanted) const
     }
 }
 
+std::size_t Query::textCapacity(std::string_view wanted) const
+{
+    const Column& c = columns[columnIndex(wanted)];
+    if (!isText(c.type))
+        return 0;
+    // The length is in bytes of the column's character set as it crosses:
+    // as stored (NONE, OCTETS: one a character), or the connection's.
+    const short charSet = static_cast<short>(c.subType & 0xff);
+    const std::size_t widest = charSet == kCharSetUtf8 ? 4 : charSet == kCharSetUnicodeFss ? 3 : 1;
+    return c.length / widest;
+}
+
 std::int32_t Query::asInteger(std::string_view wanted) const
 {
     const std::size_t index = columnIndex(wanted);

@@ -41,6 +41,7 @@ constexpr std::chrono::seconds kConnectTimeout{10};
 // RDB$CHARACTER_SETS numbers them.
 constexpr short kCharSetNone = 0;
 constexpr short kCharSetOctets = 1;
+constexpr short kCharSetUnicodeFss = 3;
 constexpr short kCharSetUtf8 = 4;
 constexpr short kCharSetWin1251 = 52;
 
@@ -277,6 +278,9 @@ public:
     // floating-point numbers read as text.
     std::int32_t asInteger(std::string_view column) const;
     std::string asString(std::string_view column) const;
+    // The most characters a text column of the result holds, by its
+    // description; 0 for a column of any other type.
+    std::size_t textCapacity(std::string_view column) const;
 
 private:
     struct Column

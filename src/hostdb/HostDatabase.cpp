@@ -10,6 +10,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -90,6 +91,13 @@ bool failedToConvert(const DatabaseError& error)
 
 using hostdb::Query;
 
+// What the serial number's column of a result holds, for the window's ККМ №.
+void noteSerialCapacity(const Query& IBQuery1, std::string_view column, alldata& data)
+{
+    const std::size_t capacity = IBQuery1.textCapacity(column);
+    data.serialCapacity = capacity > 0 ? capacity : kLongestSerial;
+}
+
 // What a lookup's second half had read when it failed.
 struct ReadFailed
 {
@@ -133,6 +141,7 @@ void readRegistrarBySerial(Query& IBQuery1, alldata& data)
         }
         throw;
     }
+    noteSerialCapacity(IBQuery1, "SERIALNO", data);
     data.serialKnown = !IBQuery1.eof();
     if (data.serialKnown)
         data.registratorId = IBQuery1.asInteger("ID");
@@ -148,6 +157,7 @@ std::int32_t readBindingStepByStep(Query& IBQuery1, alldata& data)
         bound = IBQuery1.asInteger("REGISTRATORID");
         IBQuery1.sql = "select * from REGISTRATOR where id = ?";
         IBQuery1.open({std::to_string(bound)});
+        noteSerialCapacity(IBQuery1, "SERIALNO", data);
         data.boundSerial =
             IBQuery1.eof() ? std::string() : std::string(trimBlanks(IBQuery1.asString("SERIALNO")));
     } else {
@@ -201,6 +211,7 @@ std::int32_t readBinding(Query& IBQuery1, bool stepByStepOnly, alldata& data)
         data.boundSerial = IBQuery1.asInteger("BOUNDFOUND") != 0
                                ? std::string(trimBlanks(IBQuery1.asString("BOUNDSERIAL")))
                                : "";
+    noteSerialCapacity(IBQuery1, "BOUNDSERIAL", data);
     data.serialKnown = IBQuery1.asInteger("SERIALFOUND") != 0;
     if (data.serialKnown)
         data.registratorId = IBQuery1.asInteger("ID");

@@ -1,7 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+// The most characters a serial number may have where the host's
+// REGISTRATOR.SERIALNO could not be described as text: the longest text a
+// column of the server holds (32,765 bytes), one byte a character in the
+// host's Windows-1251.
+inline constexpr std::size_t kLongestSerial = 32765;
 
 // What the utility has learnt about the counter, the registrar and the host
 // database during this run. One instance, owned by the main window; the texts
@@ -19,4 +26,7 @@ struct alldata
     bool serialKnown = false; // a REGISTRATOR row had SERIALNO == kkmSerial at the last lookup
     bool windowKnown = false; // a window row had ID == windowId at the last lookup
     std::int32_t registratorId = 0; // REGISTRATOR row to bind
+    // The most characters REGISTRATOR.SERIALNO holds, as the last lookup
+    // described the column; kLongestSerial until then, or when it is no text.
+    std::size_t serialCapacity = kLongestSerial;
 };

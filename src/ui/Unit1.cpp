@@ -15,6 +15,8 @@
 #include <QProxyStyle>
 #include <QScreen>
 
+#include <algorithm>
+
 const QColor TForm1::Red(255, 0, 0);
 const QColor TForm1::Green(0, 128, 0);
 
@@ -223,7 +225,11 @@ void TForm1::setPanelHint(Panel p, const std::string& hint)
 
 void TForm1::setEditText(Edit e, const std::string& text)
 {
-    edit(e)->setText(fromUtf8(text));
+    // Shown whole, even where it is longer than the user may type.
+    const QString shown = fromUtf8(text);
+    edit(e)->setMaxLength(
+        std::max(typedLengths[static_cast<std::size_t>(e)], static_cast<int>(shown.size())));
+    edit(e)->setText(shown);
     // The database's location, often longer than Edit3 shows: whole in its
     // hint, the server's host and port included.
     if (e == Edit::Edit3)
@@ -233,6 +239,14 @@ void TForm1::setEditText(Edit e, const std::string& text)
 std::string TForm1::editText(Edit e) const
 {
     return edit(e)->text().toStdString();
+}
+
+void TForm1::setEditMaxLength(Edit e, std::size_t characters)
+{
+    const int typed = static_cast<int>(std::min<std::size_t>(characters, 32767));
+    typedLengths[static_cast<std::size_t>(e)] = typed;
+    // A longer text already there stays whole (setMaxLength would cut it).
+    edit(e)->setMaxLength(std::max(typed, static_cast<int>(edit(e)->text().size())));
 }
 
 void TForm1::setPorts(const std::vector<std::string>& ports)

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <array>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -44,6 +46,7 @@ public:
     void setPanelHint(Panel panel, const std::string& hint) override;
     void setEditText(Edit edit, const std::string& text) override;
     std::string editText(Edit edit) const override;
+    void setEditMaxLength(Edit edit, std::size_t characters) override;
     void setPorts(const std::vector<std::string>& ports) override;
     void selectPort(int index) override;
     void setControlsEnabled(const Controls& controls) override;
@@ -67,4 +70,8 @@ private:
 
     std::unique_ptr<Ui::TForm1> ui;
     WindowLogic* logic = nullptr;
+    // The most characters each edit takes from the user (QLineEdit's own
+    // default until the logic sets one); the edit's own maximum may be
+    // longer while it shows a longer text the logic set.
+    std::array<int, 4> typedLengths{32767, 32767, 32767, 32767};
 };

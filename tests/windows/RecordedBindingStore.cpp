@@ -41,6 +41,9 @@ bool RecordedBindingStore::ReadWindowBinding(const std::string& dbPath, alldata&
     data.serialKnown = answer("ReadWindowBinding", "SerialKnown") == "1";
     if (data.serialKnown)
         data.registratorId = std::stoi("0" + answer("ReadWindowBinding", "RegistratorId"));
+    if (const std::string capacity = answer("ReadWindowBinding", "SerialCapacity");
+        !capacity.empty())
+        data.serialCapacity = std::stoul(capacity);
     return true;
 }
 

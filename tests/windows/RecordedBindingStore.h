@@ -9,7 +9,9 @@
 // it was asked. Both files sit beside the executable:
 //
 //   recorded-store.ini  [ReadWindowBinding] Ok, WindowKnown, BoundSerial,
-//                       SerialKnown, RegistratorId; [ReplaceRegistrar] Ok, Error
+//                       SerialKnown, RegistratorId, SerialCapacity (the
+//                       serial number column's characters);
+//                       [ReplaceRegistrar] Ok, Error
 //   recorded-store.log  one line a call, with the state it was given
 class RecordedBindingStore : public BindingStore
 {

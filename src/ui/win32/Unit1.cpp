@@ -522,6 +522,13 @@ std::string TForm1::editText(Edit which) const
     return toUtf8(windowText(edit(which)));
 }
 
+// What the user types or pastes stops there; a text set by the program is
+// shown whole (the edit's limit applies to typing alone).
+void TForm1::setEditMaxLength(Edit which, std::size_t characters)
+{
+    ::SendMessageW(edit(which), EM_SETLIMITTEXT, static_cast<WPARAM>(characters), 0);
+}
+
 void TForm1::setPorts(const std::vector<std::string>& ports)
 {
     const HWND list = control(kComboBox1);

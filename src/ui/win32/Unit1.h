@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <string>
 
 class WindowLogic;
@@ -39,6 +40,7 @@ public:
     void setPanelHint(Panel panel, const std::string& hint) override;
     void setEditText(Edit edit, const std::string& text) override;
     std::string editText(Edit edit) const override;
+    void setEditMaxLength(Edit edit, std::size_t characters) override;
     void setPorts(const std::vector<std::string>& ports) override;
     void selectPort(int index) override;
     void setControlsEnabled(const Controls& controls) override;

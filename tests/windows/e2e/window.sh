@@ -86,9 +86,11 @@ click "$BITBTN2_X" "$BITBTN2_Y"
 expect_status "$pid" 0
 pass "no koravel.ini, then Close"
 
-# --- No driver: the registrar panel red; a typed serial number is bound.
+# --- No driver: the registrar panel red; a typed serial number is bound,
+# ККМ № taking no more characters than the database's column holds.
 workstation no-driver
 rm "$ws/azimuth.dll"
+sed -i 's/^SerialKnown=0\r$/&\nSerialCapacity=8\r/' "$ws/recorded-store.ini"
 start
 expect_control StaticText2 'enabled=1 readonly=0 Библиотека azimuth.dll не найдена!'
 expect_control Edit2 'enabled=1 readonly=0 '
@@ -101,13 +103,13 @@ hints=$(inspect --hints)
   fail "the hints: $hints"
 click $((189 + 2 + 30)) $((100 + 10))
 xdotool windowfocus --sync "$window" 2>/dev/null || true
-xdotool type --delay 50 '00109999'
+xdotool type --delay 50 '0010999912'
 click "$BITBTN1_X" "$BITBTN1_Y"
 close_box
 expect_status "$pid" 0
 grep -q '^ReplaceRegistrar .* kkmSerial=00109999 ' "$ws/recorded-store.log" ||
   fail "the typed serial number was not bound: $(cat "$ws/recorded-store.log")"
-pass "no driver, typed serial number"
+pass "no driver, typed serial number, no longer than its column"
 
 # --- No port answering.
 workstation no-port
