@@ -62,3 +62,11 @@ journal() {
 expect_journal() {
   journal | grep -qF -- "$1" || fail "the journal lacks '$1': $(journal | tail -5)"
 }
+
+# expect_hint NAME TEXT: the hint over control NAME holds TEXT (a fixed
+# string) within a few seconds.
+expect_hint() {
+  local control=$1 wanted=$2 hint=
+  wait_until 10 eval 'hint=$(inspect --hint "$control") && grep -qF -- "$wanted" <<<"$hint"' ||
+    fail "the hint over $control reads: $hint"
+}

@@ -3,7 +3,7 @@
 # main road (a new registrar, whose Cyrillic name the server stores in
 # WIN1251 byte for byte), a known registrar moved from another counter, a
 # wrong password and an unreachable server (the server's or the client's own
-# message in the journal).
+# message in the database panel's hint and in the journal).
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 . "$(dirname "$0")/real-server-common.sh"
@@ -68,17 +68,19 @@ real_workstation wrong-password 00107777 "$db" wrong
 start
 expect_control StaticText1 'enabled=1 readonly=0 Нет подключения'
 expect_control BitBtn1 'enabled=0 readonly=0 Заменить'
+expect_hint StaticText1 'Your user name and password are not defined'
 expect_journal 'Your user name and password are not defined'
 xdrive_click "$window" "$BITBTN2_X" "$BITBTN2_Y"
 expect_status "$pid" 0
-pass "a wrong password: Нет подключения, the server's message in the journal"
+pass "a wrong password: Нет подключения, the server's message in the hint and the journal"
 
 # --- No server where the alias points.
 real_workstation unreachable 00107777 "127.0.0.1/1:$server/koravel.fdb"
 start
 expect_control StaticText1 'enabled=1 readonly=0 Нет подключения'
 expect_control BitBtn1 'enabled=0 readonly=0 Заменить'
+expect_hint StaticText1 'Unable to complete network request to host "127.0.0.1"'
 expect_journal 'Unable to complete network request to host "127.0.0.1"'
 xdrive_click "$window" "$BITBTN2_X" "$BITBTN2_Y"
 expect_status "$pid" 0
-pass "an unreachable server: Нет подключения, the client's message in the journal"
+pass "an unreachable server: Нет подключения, the client's message in the hint and the journal"
