@@ -121,7 +121,9 @@ beside "Windows packaging (beside the i686 build)" build-package-win32/package.l
 # it. Its waits and time limits are those of the other trees times
 # VENDRAL_WAIT_SCALE: the same programs run there many times slower. Its
 # tree, the shipped program's architecture, is built with warnings as
-# errors.
+# errors. Through the real client against a private server it takes the
+# main road and a wrong password (the other roads and the database layer's
+# table run through it in the 64-bit twin's tree).
 i686=build-windows-i686
 lane_scale=10
 lane_log=$i686/lane.log
@@ -138,14 +140,16 @@ if $i686_lane; then
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/i686-w64-mingw32.cmake" \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DVENDRAL_BUILD_BENCH=OFF \
     -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DVENDRAL_WAIT_SCALE=$lane_scale \
-    -DVENDRAL_REAL_CLIENT_TESTS=OFF
+    -DVENDRAL_REAL_CLIENT_TESTS=ON "-DVENDRAL_REAL_CLIENT_ROADS=main wrong-password"
   report_end "Windows (i686): build"
 fi
 finish_beside
 if $i686_lane; then
-  # The installer just packaged (the newest, should dist/ hold others).
+  # The installer just packaged (the newest, should dist/ hold others), and
+  # the program it holds (scripts/package-windows.sh).
   shipped=$(ls -t dist/Vendral-*-win32-setup.exe | head -n 1)
-  cmake -S . -B "$i686" -DVENDRAL_SHIPPED_INSTALLER="$PWD/$shipped" >/dev/null
+  cmake -S . -B "$i686" -DVENDRAL_SHIPPED_INSTALLER="$PWD/$shipped" \
+    -DVENDRAL_SHIPPED_PROGRAM="$PWD/build-package-win32/src/ui/win32/Vendral.exe" >/dev/null
   report_begin "Windows (i686, emulated): tests"
   # The Wine prefixes kept on this machine (tests/windows/prefix.sh), shared
   # with the emulated machine: a fresh tree unpacks the 32-bit one made by

@@ -223,6 +223,8 @@ while read -r dir; do
 done </mnt/run/shares
 ln -sf /proc/self/fd /newroot/dev/fd
 hostname ia32-guest
+# The loopback, which the private database server of the tests listens on.
+ip link set lo up
 : >/mnt/run/started
 chroot /newroot /bin/bash /run/guest/command.sh >/mnt/run/output 2>&1 </dev/null
 echo $? >/mnt/run/status

@@ -31,6 +31,8 @@
 //   inspect_window --hints    each hint window of the main window, one a
 //                             line in order of their tools' count: "tools=N
 //                             initial=MS autopop=MS"
+//   inspect_window --hint C   the text of the main window's hint over
+//                             control C (a name as in the first form)
 
 #include "app/Settings.h"
 #include "ui/win32/ControlIds.h"
@@ -124,6 +126,7 @@ struct HintSearch
 {
     HWND owner;
     std::vector<std::string> lines;
+    std::vector<HWND> windows;
 };
 
 BOOL CALLBACK noteHintWindow(HWND hwnd, LPARAM found)
@@ -131,17 +134,19 @@ BOOL CALLBACK noteHintWindow(HWND hwnd, LPARAM found)
     auto& search = *reinterpret_cast<HintSearch*>(found);
     wchar_t name[64] = {};
     ::GetClassNameW(hwnd, name, 64);
-    if (std::wstring(name) == TOOLTIPS_CLASSW && ::GetWindow(hwnd, GW_OWNER) == search.owner)
-        search.lines.push_back(
-            "tools=" + std::to_string(::SendMessageW(hwnd, TTM_GETTOOLCOUNT, 0, 0)) +
-            " initial=" + std::to_string(::SendMessageW(hwnd, TTM_GETDELAYTIME, TTDT_INITIAL, 0)) +
-            " autopop=" + std::to_string(::SendMessageW(hwnd, TTM_GETDELAYTIME, TTDT_AUTOPOP, 0)));
+    if (std::wstring(name) != TOOLTIPS_CLASSW || ::GetWindow(hwnd, GW_OWNER) != search.owner)
+        return TRUE;
+    search.windows.push_back(hwnd);
+    search.lines.push_back(
+        "tools=" + std::to_string(::SendMessageW(hwnd, TTM_GETTOOLCOUNT, 0, 0)) +
+        " initial=" + std::to_string(::SendMessageW(hwnd, TTM_GETDELAYTIME, TTDT_INITIAL, 0)) +
+        " autopop=" + std::to_string(::SendMessageW(hwnd, TTM_GETDELAYTIME, TTDT_AUTOPOP, 0)));
     return TRUE;
 }
 
 int printHints()
 {
-    HintSearch search{::FindWindowW(L"TForm1", nullptr), {}};
+    HintSearch search{::FindWindowW(L"TForm1", nullptr), {}, {}};
     if (!search.owner)
         return 1;
     ::EnumWindows(&noteHintWindow, reinterpret_cast<LPARAM>(&search));
@@ -149,6 +154,59 @@ int printHints()
     for (const std::string& line : search.lines)
         std::printf("%s\n", line.c_str());
     return 0;
+}
+
+// The text of the main window's hint over the control named `name`. A hint
+// window's messages about a tool take pointers, which no process but the
+// program's may follow: the request and the text's room are put in the
+// program's memory, and the answer read from there.
+int printHint(const std::wstring& name)
+{
+    const HWND window = ::FindWindowW(L"TForm1", nullptr);
+    const auto control = std::find_if(std::begin(kControls), std::end(kControls),
+                                      [&](const Control& c) { return toUtf8(name) == c.name; });
+    if (!window || control == std::end(kControls))
+        return 1;
+    HintSearch search{window, {}, {}};
+    ::EnumWindows(&noteHintWindow, reinterpret_cast<LPARAM>(&search));
+    DWORD processId = 0;
+    ::GetWindowThreadProcessId(window, &processId);
+    const HANDLE process =
+        ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
+    if (!process)
+        return 1;
+    constexpr std::size_t kChars = 4096;
+    char* const remote = static_cast<char*>(
+        ::VirtualAllocEx(process, nullptr, sizeof(TOOLINFOW) + kChars * sizeof(wchar_t), MEM_COMMIT,
+                         PAGE_READWRITE));
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND;
+    tool.hwnd = window;
+    tool.uId = reinterpret_cast<UINT_PTR>(::GetDlgItem(window, control->id));
+    tool.lpszText = reinterpret_cast<wchar_t*>(remote + sizeof tool);
+    const wchar_t none = L'\0';
+    const auto ask = [&](HWND hints, UINT message) {
+        ::WriteProcessMemory(process, remote, &tool, sizeof tool, nullptr);
+        ::WriteProcessMemory(process, tool.lpszText, &none, sizeof none, nullptr);
+        return ::SendMessageW(hints, message, kChars, reinterpret_cast<LPARAM>(remote));
+    };
+    int status = 1;
+    for (const HWND hints : search.windows) {
+        if (!remote || !ask(hints, TTM_GETTOOLINFOW))
+            continue;
+        ask(hints, TTM_GETTEXTW);
+        std::wstring text(kChars, L'\0');
+        ::ReadProcessMemory(process, tool.lpszText, text.data(), kChars * sizeof(wchar_t), nullptr);
+        text.resize(std::min(text.find(L'\0'), kChars));
+        std::printf("%s\n", toUtf8(text).c_str());
+        status = 0;
+        break;
+    }
+    if (remote)
+        ::VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    ::CloseHandle(process);
+    return status;
 }
 
 // A system message box is a dialog whose text is its static control 0xFFFF.
@@ -423,6 +481,8 @@ int wmain(int argc, wchar_t** argv)
         return printAccessList(argv[2]);
     if (argc > 1 && std::wstring(argv[1]) == L"--hints")
         return printHints();
+    if (argc > 2 && std::wstring(argv[1]) == L"--hint")
+        return printHint(argv[2]);
     if (argc > 2 && std::wstring(argv[1]) == L"--sleep") {
         // Running, and so in the process list, once the file is there.
         if (HANDLE started = ::CreateFileW(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,

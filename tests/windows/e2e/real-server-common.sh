@@ -25,13 +25,14 @@ real_server_begin() {
 }
 
 # real_workstation NAME SERIAL [LOCATION [PASSWORD]]: a fresh workstation in
-# `ws`: the program, the client's placeholder, counter 12, the registrar on
+# `ws`: the program (the packaged one where the tree was given it), the
+# client's placeholder, counter 12, the registrar on
 # COM1 answering SERIAL, the alias pointing at LOCATION (the server's
 # database by default), the settings with PASSWORD (the server's by default).
 real_workstation() {
   ws=$e2e/$1
   rm -rf "$ws" && mkdir -p "$ws"
-  cp "$VENDRAL" "$ws/Vendral.exe"
+  cp "${SHIPPED_PROGRAM:-$VENDRAL}" "$ws/Vendral.exe"
   cp "$REAL_CLIENT/gds32.dll" "$ws/gds32.dll"
   cp "$SIMULATOR" "$ws/azimuth.dll"
   printf '[Setup]\r\nWindowId=12\r\n' >"$ws/koravel.ini"
@@ -61,4 +62,12 @@ journal() {
 # expect_journal TEXT: the journal holds TEXT (a fixed string).
 expect_journal() {
   journal | grep -qF -- "$1" || fail "the journal lacks '$1': $(journal | tail -5)"
+}
+
+# expect_hint NAME TEXT: the hint over control NAME holds TEXT (a fixed
+# string) within a few seconds.
+expect_hint() {
+  local control=$1 wanted=$2 hint=
+  wait_until 10 eval 'hint=$(inspect --hint "$control") && grep -qF -- "$wanted" <<<"$hint"' ||
+    fail "the hint over $control reads: $hint"
 }
