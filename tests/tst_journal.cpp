@@ -184,7 +184,8 @@ void TestJournal::twoWritersAcrossItsLimit()
 {
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString();
-    constexpr int kLines = 50000; // about 10 MiB from the two together
+    constexpr std::uintmax_t kLimit = 64 * 1024; // crossed about ten times
+    constexpr int kLines = 3000;                 // about 600 kB from the two together
     std::vector<pid_t> writers;
     int start[2];
     QVERIFY(::pipe(start) == 0);
@@ -199,7 +200,7 @@ void TestJournal::twoWritersAcrossItsLimit()
             for (int i = 0; i < kLines; ++i) {
                 std::string line = std::string(name) + " " + std::to_string(i) + " ";
                 line.resize(99, 'x');
-                if (!appendJournalLine(folder, line, reason)) {
+                if (!appendJournalLine(folder, line, kLimit, reason)) {
                     std::fprintf(stderr, "%s\n", reason.c_str());
                     std::_Exit(1);
                 }
@@ -218,7 +219,7 @@ void TestJournal::twoWritersAcrossItsLimit()
     }
 
     const QByteArray older = readFile(dir.filePath(QStringLiteral("journal.log.1")));
-    QVERIFY2(older.size() > qint64(kJournalLimit) - 100, qPrintable(QString::number(older.size())));
+    QVERIFY2(older.size() > qint64(kLimit) - 100, qPrintable(QString::number(older.size())));
     // Each writer's lines, in the order kept: one after the other, the last
     // written at the end.
     std::map<QByteArray, int> next;

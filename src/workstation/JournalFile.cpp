@@ -14,6 +14,12 @@ std::filesystem::path pathOf(const std::string& utf8)
 
 bool appendJournalLine(const std::string& folder, const std::string& line, std::string& reason)
 {
+    return appendJournalLine(folder, line, kJournalLimit, reason);
+}
+
+bool appendJournalLine(const std::string& folder, const std::string& line, std::uintmax_t limit,
+                       std::string& reason)
+{
     namespace fs = std::filesystem;
     if (folder.empty()) {
         reason = "no folder for the journal";
@@ -32,7 +38,7 @@ bool appendJournalLine(const std::string& folder, const std::string& line, std::
     // just moved aside is the new one, and is not moved aside again.
     const journal_file::Turn turn(folder);
     const std::uintmax_t size = fs::file_size(file, error);
-    if (turn.held() && !error && size > 0 && size + text.size() > kJournalLimit) {
+    if (turn.held() && !error && size > 0 && size + text.size() > limit) {
         fs::rename(file, dir / "journal.log.1", error);
         if (error) {
             reason = folder + ": " + error.message();

@@ -31,6 +31,11 @@ std::string journalTime(std::chrono::system_clock::time_point when);
 // journal.log that is a link, or no plain file, is never written through.
 bool appendJournalLine(const std::string& folder, const std::string& line, std::string& reason);
 
+// The same with `limit` in place of kJournalLimit: tests cross it many times
+// with few lines.
+bool appendJournalLine(const std::string& folder, const std::string& line, std::uintmax_t limit,
+                       std::string& reason);
+
 // What each system does for appendJournalLine (JournalFile_<system>.cpp).
 namespace journal_file {
 

@@ -33,6 +33,11 @@
 //                             initial=MS autopop=MS"
 //   inspect_window --hint C   the text of the main window's hint over
 //                             control C (a name as in the first form)
+//   inspect_window --wait S ARGS...   the one of the above that ARGS name,
+//                             tried every fifth of a second until it succeeds,
+//                             for at most S seconds: one program where a
+//                             script would start one a try (for those that
+//                             print nothing when they fail: the installer's)
 
 #include "app/Settings.h"
 #include "ui/win32/ControlIds.h"
@@ -50,6 +55,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -451,9 +457,7 @@ int printAccessList(const wchar_t* path)
     return 0;
 }
 
-} // namespace
-
-int wmain(int argc, wchar_t** argv)
+int inspect(int argc, wchar_t** argv)
 {
     if (argc > 2 && std::wstring(argv[1]) == L"--box")
         return printBox(argv[2]);
@@ -493,4 +497,23 @@ int wmain(int argc, wchar_t** argv)
         return 0;
     }
     return printWindow();
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc > 3 && std::wstring(argv[1]) == L"--wait") {
+        const ULONGLONG deadline =
+            ::GetTickCount64() + 1000ULL * std::wcstoul(argv[2], nullptr, 10);
+        argv[2] = argv[0];
+        for (;;) {
+            if (inspect(argc - 2, argv + 2) == 0)
+                return 0;
+            if (::GetTickCount64() >= deadline)
+                return 1;
+            ::Sleep(200);
+        }
+    }
+    return inspect(argc, argv);
 }

@@ -606,11 +606,13 @@ void testJournal(const fs::path& temp)
     CHECK(!appendJournalLine(utf8(temp / L"file" / L"Vendral"), "строка", reason));
     CHECK(!reason.empty());
 
-    // Two writers at once across its limit take turns: neither fails, each
-    // one's kept lines follow one another, the last written at the end, and
-    // the journal moved aside is whole.
+    // Two writers at once across its limit, here a small one crossed about
+    // ten times, take turns: neither fails, each one's kept lines follow one
+    // another, the last written at the end, and the journal moved aside is
+    // whole.
     const std::string shared = utf8(temp / L"shared");
-    constexpr int kLines = 12000; // about 2.4 MB from the two together
+    constexpr std::uintmax_t kLimit = 16 * 1024;
+    constexpr int kLines = 800; // about 160 kB from the two together
     std::atomic<int> failures{0};
     std::vector<std::thread> writers;
     for (const char* writer : {"A", "B"})
@@ -619,7 +621,7 @@ void testJournal(const fs::path& temp)
             for (int i = 0; i < kLines; ++i) {
                 std::string line = std::string(writer) + " " + std::to_string(i) + " ";
                 line.resize(99, 'x');
-                if (!appendJournalLine(shared, line, why))
+                if (!appendJournalLine(shared, line, kLimit, why))
                     ++failures;
             }
         });
@@ -627,7 +629,7 @@ void testJournal(const fs::path& temp)
         writer.join();
     CHECK(failures == 0);
     const std::string older = readWholeFile(shared + "\\journal.log.1").value_or("");
-    CHECK(older.size() > kJournalLimit - 100);
+    CHECK(older.size() > kLimit - 100);
     std::map<std::string, int> next;
     std::istringstream kept(older + readWholeFile(shared + "\\journal.log").value_or(""));
     bool inTurn = true;

@@ -18,6 +18,12 @@
 e2e=$BUILD/tests/windows/e2e/$(basename "$0" .sh)
 rm -rf "$e2e"
 mkdir -p "$e2e/tmp"
+if [ -n "${E2E_TRACE:-}" ]; then # TEMPORARY
+  exec 19>"$e2e.trace"
+  BASH_XTRACEFD=19
+  PS4='+ ${EPOCHREALTIME} '
+  set -x
+fi
 export TMPDIR=$e2e/tmp
 # The prefix's Desktop and Documents lead to the HOME beside it.
 export WINEPREFIX=$e2e/prefix
@@ -68,6 +74,15 @@ inspect() {
   "$WINE" "$INSPECT" "$@" 2>/dev/null | tr -d '\r'
 }
 
+# inspect_until SECONDS ARGS...: the inspector's ARGS tried until they
+# succeed, for at most SECONDS, in one program (inspect_window --wait)
+# rather than in one Wine start a try.
+inspect_until() {
+  local seconds=$1
+  shift
+  "$WINE" "$INSPECT" --wait "$(scaled "$seconds")" "$@" 2>/dev/null | tr -d '\r'
+}
+
 # expect_control NAME 'enabled=… readonly=… text'
 expect_control() {
   local line
@@ -84,16 +99,47 @@ find_desktop() {
   mkdir -p "$desktopUnix"
 }
 
-# serial_ports NAME...: the registry's serial ports, as the serial drivers
-# list them (Serial1, Serial2, … named so). They live in the volatile part of
-# the registry, which goes with the prefix's Wine server: by itself the server
-# ends a few seconds after its last program, and the next one would list the
-# system's own ports instead. So from here on a server stays until the
-# script's end (e2e_platform_end stops it): one already running (no longer
-# made to stay) ends first, with the registry written out.
-serial_ports() {
+# keep_wine_server: from here on one Wine server for the prefix until the
+# script's end (e2e_platform_end stops it), and the prefix's services with
+# it. By itself the server ends a few seconds after its last program, its
+# services first, and a program after that starts them all anew: seconds
+# natively, many more in the emulated machine. One already running (not
+# kept) ends first, with the registry written out. A script that keeps it
+# never waits for the server to end: it waits for the programs it needs
+# (wait_programs_gone).
+keep_wine_server() {
+  [ -z "${wine_server_kept:-}" ] || return 0
   timeout "$(scaled 30)" "$WINESERVER" -w
   "$WINESERVER" -p
+  wine_server_kept=1
+}
+
+# prefix_programs: the command lines of the prefix's running programs, one a
+# line, as Wine shows them ("C:\windows\system32\services.exe", its
+# arguments after it).
+prefix_programs() {
+  local environ words
+  for environ in $(grep -lzxF "WINEPREFIX=$WINEPREFIX" /proc/[0-9]*/environ 2>/dev/null); do
+    mapfile -d '' -t words 2>/dev/null <"${environ%/environ}/cmdline" && echo "${words[*]}"
+  done
+  return 0
+}
+
+# wait_programs_gone TEXT SECONDS: waits until no program of the prefix has
+# TEXT in its command line.
+wait_programs_gone() {
+  local gone_text=$1 running
+  wait_until --every 0.5 "$2" eval 'running=$(prefix_programs) && ! grep -qF -- "$gone_text" <<<"$running"' ||
+    fail "still running after $(scaled "$2") s: $(grep -F -- "$gone_text" <<<"$running")"
+}
+
+# serial_ports NAME...: the registry's serial ports, as the serial drivers
+# list them (Serial1, Serial2, … named so). They live in the volatile part of
+# the registry, which goes with the prefix's Wine server, so from here on the
+# server is kept (keep_wine_server); the next server would list the system's
+# own ports instead.
+serial_ports() {
+  keep_wine_server
   local key='HKLM\Hardware\DeviceMap\SerialComm' n=0 name
   "$WINE" reg add "$key" /f >/dev/null 2>&1
   "$WINE" reg delete "$key" /va /f >/dev/null 2>&1 || true

@@ -9,6 +9,7 @@
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 e2e_begin
+keep_wine_server
 make_installer
 
 # The settings page itself, filled in as a technician would: its values are
@@ -18,18 +19,16 @@ chmod 0777 "$folder"
 "$WINE" "$setup" '/D=C:\Koravel-installer-test' 2>/dev/null &
 pid=$!
 step() { # step ARGS: the inspector's installer step, tried until it succeeds
-  wait_until --every 0.5 60 "$WINE" "$INSPECT" "$@" 2>/dev/null ||
-    fail "the installer did not take the step $*"
+  inspect_until 60 "$@" >/dev/null || fail "the installer did not take the step $*"
 }
 step --installer-next # the folder page
 # The account field preset to the session's user; an unknown one refused on
 # the page, which stays.
-wait_until --every 0.5 60 eval 'fields=$(inspect --installer-fields)' ||
-  fail "no settings page"
+fields=$(inspect_until 60 --installer-fields) || fail "no settings page"
 [ "$(sed -n 4p <<<"$fields")" = "$account" ] || fail "the account field reads: $(sed -n 4p <<<"$fields")"
 step --installer-fill KASSA 'Пароль 2' 0030 'NOSUCH\nobody'
 step --installer-next
-wait_until --every 0.5 30 eval 'box=$(inspect --installer-box)' || fail "an unknown account was taken"
+box=$(inspect_until 30 --installer-box) || fail "an unknown account was taken"
 grep -q 'NOSUCH\\nobody» не найдена' <<<"$box" || fail "the page's box reads: $box"
 inspect --installer-box --ok >/dev/null
 wait_until --every 0.5 30 eval '! inspect --installer-box >/dev/null' || fail "the box stays"
@@ -37,8 +36,7 @@ step --installer-fill KASSA 'Пароль 2' 0030 "$account"
 step --installer-next # the settings page: install, then the last page
 # The last page offers to start Vendral, checked beside koravel.ini (cleared
 # here: the start goes through the shell, which Wine's does not do).
-wait_until --every 0.5 30 eval 'run=$(inspect --installer-run --uncheck)' ||
-  fail "the last page offers no start of Vendral"
+run=$(inspect_until 30 --installer-run --uncheck) || fail "the last page offers no start of Vendral"
 [ "$run" = run=1 ] || fail "the start of Vendral not offered checked beside koravel.ini: $run"
 texts=$(inspect --installer-texts)
 grep -qF 'могут записывать в папку C:\Koravel-installer-test' <<<"$texts" ||
@@ -53,26 +51,26 @@ expected=$(printf '[Settings]\r\nDbUser=KASSA\r\nDbPassword=Пароль 2\r\nKk
 cp -p "$folder/vendral.ini" "$e2e/vendral.ini.before"
 "$WINE" "$setup" 2>/dev/null &
 pid=$!
-wait_until --every 0.5 60 eval 'edits=$(inspect --installer-edits)' || fail "no folder page"
+edits=$(inspect_until 60 --installer-edits) || fail "no folder page"
 [ "${edits%\\}" = 'C:\Koravel-installer-test' ] || fail "the folder page offers: $edits"
 step --installer-next # the folder page
-wait_until --every 0.5 60 eval 'fields=$(inspect --installer-fields)' || fail "no settings page"
+fields=$(inspect_until 60 --installer-fields) || fail "no settings page"
 [ "$fields" = "$(printf 'KASSA\nПароль 2\n0030\n%s' "$account")" ] || fail "the settings page shows: $fields"
 step --installer-next # the settings page
-wait_until --every 0.5 30 eval 'inspect --installer-run --uncheck >/dev/null' || fail "no last page"
+inspect_until 30 --installer-run --uncheck >/dev/null || fail "no last page"
 step --installer-next # finish
 expect_status "$pid" 0
 cmp -s "$folder/vendral.ini" "$e2e/vendral.ini.before" || fail "the unchanged settings changed"
 # The uninstall's pages: confirmed, its last page says where the journals
-# stay. (It goes on from a copy of itself: its end is the prefix's last
-# program's.)
+# stay. (It goes on from a copy of itself, told the folder with _?=, whose
+# end is waited for.)
 "$WINE" "$folder/Vendral-uninstall.exe" 2>/dev/null || fail "the uninstaller did not start"
 step --installer-next # confirm
 wait_until --every 0.5 60 eval 'texts=$(inspect --installer-texts) && grep -q "Журналы" <<<"$texts"' ||
   fail "the uninstall's last page does not say where the journals stay: $texts"
 grep -qF '%LOCALAPPDATA%\Vendral' <<<"$texts" || fail "the journals' folder not named: $texts"
 step --installer-next # finish
-timeout "$(scaled 60)" "$WINESERVER" -w || true
+wait_programs_gone '_?=' 60
 [ ! -e "$folder/Vendral.exe" ] || fail "the uninstall left Vendral.exe"
 rm -rf "$folder"
 pass "the settings page: the account preset and checked, vendral.ini written, a folder users may write into said; the uninstall's last page"
@@ -85,13 +83,12 @@ rm -rf "$fresh"
 "$WINE" "$setup" '/D=C:\Vendral-новая' 2>/dev/null &
 pid=$!
 step --installer-next # the folder page
-wait_until --every 0.5 30 eval 'box=$(inspect --installer-box --ok)' || fail "no warning without koravel.ini"
+box=$(inspect_until 30 --installer-box --ok) || fail "no warning without koravel.ini"
 grep -q 'нет файла koravel.ini' <<<"$box" || fail "the folder page's box reads: $box"
-wait_until --every 0.5 60 eval 'inspect --installer-fields >/dev/null' || fail "no settings page"
+inspect_until 60 --installer-fields >/dev/null || fail "no settings page"
 step --installer-fill KASSA 'x' 0030 "$account"
 step --installer-next
-wait_until --every 0.5 30 eval 'run=$(inspect --installer-run)' ||
-  fail "the last page offers no start of Vendral"
+run=$(inspect_until 30 --installer-run) || fail "the last page offers no start of Vendral"
 [ "$run" = run=0 ] || fail "the start of Vendral offered checked without koravel.ini"
 ! inspect --installer-texts | grep -q 'могут записывать' || fail "the folder the installer made said open to users"
 step --installer-next

@@ -16,6 +16,7 @@
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 e2e_begin
+keep_wine_server
 make_installer
 
 # The prefix's user's security identifier. Wine keeps no access lists on
@@ -165,11 +166,6 @@ uninstall
   fail "the uninstall left the shortcut on the desktop of the account that runs Vendral"
 [ ! -e "$folder/vendral.ini" ] || fail "the uninstall left vendral.ini"
 # A shortcut of that name to another program stays.
-"$WINE" "$setup" /S '/D=C:\Koravel-installer-test' 2>/dev/null || fail "the install failed"
-"$WINE" "$INSPECT" --make-link "$desktop\\Vendral.lnk" 'C:\Other\Vendral.exe' 2>/dev/null || fail "no shortcut made"
-uninstall
-[ -e "$desktopUnix/Vendral.lnk" ] || fail "the uninstall took a shortcut to another program"
-rm -f "$desktopUnix/Vendral.lnk"
 pass "the uninstall takes vendral.ini and the program's shortcut"
 
 # The options' values whole, '/', blanks and Cyrillic letters in them, each
@@ -185,11 +181,11 @@ expected=$(printf '[Settings]\r\nDbUser=Кассир\r\nDbPassword=Kas/sa 2024\r
 [ "$(cat "$spaced/vendral.ini" 2>/dev/null)" = "$expected" ] ||
   fail "the options wrote: $(cat -A "$spaced/vendral.ini" 2>&1)"
 [ -f "$spaced/Vendral.exe" ] || fail "not installed into the quoted folder"
-# (Its folder has a blank, which the uninstaller's _?= does not take: it
-# runs as from the list of installed programs, and its end is the prefix's
-# last program's.)
+# (Its folder has a blank, which the uninstaller's _?= does not take from
+# here: it runs as from the list of installed programs, and goes on from a
+# copy of itself, started with _?=, whose end is waited for.)
 "$WINE" "$spaced/Vendral-uninstall.exe" /S 2>/dev/null || fail "the silent uninstall failed"
-timeout "$(scaled 60)" "$WINESERVER" -w || true
+wait_programs_gone '_?=' 60
 rm -rf "$spaced"
 
 # An account the system does not know: the install fails (exit code 2) and
@@ -199,7 +195,11 @@ status=0
   2>/dev/null || status=$?
 [ "$status" -eq 2 ] || fail "an unknown /RUNAS account ended with $status, not 2"
 [ ! -e "$folder/vendral.ini" ] || fail "settings written for an unknown account"
+# A desktop shortcut of the program's name to another program stays.
+"$WINE" "$INSPECT" --make-link "$desktop\\Vendral.lnk" 'C:\Other\Vendral.exe' 2>/dev/null || fail "no shortcut made"
 uninstall
+[ -e "$desktopUnix/Vendral.lnk" ] || fail "the uninstall took a shortcut to another program"
+rm -f "$desktopUnix/Vendral.lnk"
 
 # A silent install into a folder without koravel.ini installs, and says so
 # in its exit code as the folder page warns.
@@ -210,5 +210,5 @@ status=0
 [ -f "$folder/Vendral.exe" ] || fail "the install without koravel.ini installed nothing"
 uninstall
 printf '[Setup]\r\nWindowId=12\r\n' >"$folder/koravel.ini"
-pass "silent options: values whole, a quoted folder, no koravel.ini said in the exit code"
+pass "silent options: values whole, a quoted folder, no koravel.ini said in the exit code; a shortcut to another program kept"
 
