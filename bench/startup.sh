@@ -270,18 +270,17 @@ windows_twin() {
     cp "$simulator" "$wws/azimuth.dll"
     printf '[Setup]\r\nWindowId=12\r\n' >"$wws/koravel.ini"
     printf '[Registrar]\nPort=COM2\nSerial=00107777\n' >"$wws/azimuth-sim.ini"
+    cp "$measured" "$wws/Vendral.exe"
     local settings=
     if [ -z "$recorded" ]; then
       # The real client: Wine loads it from WINEDLLPATH, the program finds
       # its placeholder beside it; the database is the TCP scenario's.
       export WINEDLLPATH=$real_client
-      cp "$measured" "$wws/Vendral.exe"
       cp "$real_client/gds32.dll" "$wws/gds32.dll"
       printf '[KoravelDB]\r\nSERVER NAME=%s\r\n' "$tcp_db" >"$wws/aliases.ini"
       settings="DbPassword=$password"$'\r\n'
       echo "Vendral.exe (private server over TCP, real client)" >"$work/win-program.txt"
     else
-      cp "$measured" "$wws/Vendral.exe"
       printf '[ReadWindowBinding]\r\nOk=1\r\nWindowKnown=1\r\nBoundSerial=00104413\r\nSerialKnown=0\r\n' \
         >"$wws/recorded-store.ini"
       echo "VendralRecorded.exe (recorded database)" >"$work/win-program.txt"

@@ -18,12 +18,6 @@
 e2e=$BUILD/tests/windows/e2e/$(basename "$0" .sh)
 rm -rf "$e2e"
 mkdir -p "$e2e/tmp"
-if [ -n "${E2E_TRACE:-}" ]; then # TEMPORARY
-  exec 19>"$e2e.trace"
-  BASH_XTRACEFD=19
-  PS4='+ ${EPOCHREALTIME} '
-  set -x
-fi
 export TMPDIR=$e2e/tmp
 # The prefix's Desktop and Documents lead to the HOME beside it.
 export WINEPREFIX=$e2e/prefix
