@@ -59,7 +59,8 @@ WindowLogic::WindowLogic(MainView& v, Workstation ws, const BindingStoreFactory&
 WindowLogic::WindowLogic(MainView& v, Workstation ws, const BindingStoreFactory& factory,
                          Options opts)
     : view(v), workstation(std::move(ws)), options(std::move(opts)),
-      journal(workstation.journalFolder, ReadFileVersion(workstation.exePath).value_or("")),
+      fileVersion(ReadFileVersion(workstation.exePath)),
+      journal(workstation.journalFolder, fileVersion.value_or("")),
       step(
           v, [this] { showControls(); }, options.startThread)
 {
@@ -431,8 +432,8 @@ void WindowLogic::showOutcomeUnknown(const std::string& message)
 
 void WindowLogic::ShowVersionInCaption()
 {
-    if (const auto version = ReadFileVersion(workstation.exePath))
-        view.setCaption(view.caption() + " " + *version);
+    if (fileVersion)
+        view.setCaption(view.caption() + " " + *fileVersion);
 }
 
 bool WindowLogic::OfferDesktopShortcut()

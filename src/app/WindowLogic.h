@@ -152,6 +152,8 @@ private:
     MainView& view;
     Workstation workstation;
     Options options;
+    // The executable's version, read once: for the journal and the caption.
+    const std::optional<std::string> fileVersion;
     Journal journal;
     bool endRecorded = false;
     std::string aliasService;               // where the alias was looked up, for the journal
